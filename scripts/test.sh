@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: once in the normal build (warnings are errors) and once
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+build_tree build -DCMAKE_BUILD_TYPE=Release -DWERROR=ON
+build_tree build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON -DSANITIZE=ON
+
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+echo "== tests, normal build"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
+echo "== tests, sanitizer build"
+ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" || status=1
+exit $status

@@ -1,0 +1,28 @@
+// Console output: every character the simulator writes passes through these routines.
+#pragma once
+
+#include <string_view>
+
+#include "../simulator_state.h"
+
+inline int increment(int i) { return i + 1; }
+
+void character_put(SimulatorState& state, char item);
+void ensure_new_line(SimulatorState& state);
+void ensure_new_field(SimulatorState& state);
+void string_put(SimulatorState& state, std::string_view item);
+// A whole console line: the prefix "Quenmark-NT-R: " and the text, starting on a fresh line.
+void message_put(SimulatorState& state, std::string_view item);
+// A message that, in batch mode, ends the run by throwing FATAL_EXCEPTION.
+void error_put(SimulatorState& state, std::string_view item);
+void natural_put(SimulatorState& state, long long item);
+// A word as a signed value in the next 15-column field; a name other than blank is shown first.
+void word_put(SimulatorState& state, char name, Word item);
+// One display line of the store word at `address`; throws TROUBLE for addresses outside 0..16383.
+void information_put(SimulatorState& state, int address,
+                     bool display_registers_rather_than_formats);
+
+// Sets the stream's own line length (0: no automatic break).
+void console_set_line_length(SimulatorState& state, int length);
+// Writes everything gathered so far to standard output.
+void console_flush(SimulatorState& state);

@@ -1,0 +1,20 @@
+// The signals that end a run. They are thrown deep inside the simulator and caught once, in main.
+#pragma once
+
+#include <string>
+
+struct FATAL_EXCEPTION {};  // orderly end: wait for the plot window, then the completion report
+struct TROUBLE {};          // emergency stop: store dump, then the report
+
+// A file the run needs does not exist: the advice about missing files.
+struct MISSING_FILE {};
+
+// A value left its range: the plotter's off-screen report.
+struct RANGE_FAILURE {};
+
+// A file that exists but cannot be used (a store image too short or not numbers, a directory,
+// no permission): named on standard error, failure status.
+struct UNUSABLE_FILE {
+    std::string file;
+    std::string reason;
+};

@@ -1,0 +1,130 @@
+// Start-up and the run report.
+#include "run_report.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "../processor/processor.h"
+#include "console.h"
+#include "end_of_run.h"
+
+LocalDate local_date_of(const CalendarTime& time) {
+    const time_t seconds = static_cast<time_t>(time.seconds);
+    tm parts{};
+    localtime_r(&seconds, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+            parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec};
+}
+
+std::string month_name(int month) {
+    static constexpr std::string_view names = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+    return std::string(names.substr(static_cast<std::size_t>(month - 1) * 3, 3));
+}
+
+std::string elapsed_image(std::int64_t nanoseconds) {
+    std::string image = nanoseconds < 0 ? "-" : " ";
+    const std::uint64_t magnitude =
+        nanoseconds < 0 ? 0 - static_cast<std::uint64_t>(nanoseconds) : nanoseconds;
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ".%09llu",
+                  static_cast<unsigned long long>(magnitude % 1000000000));
+    return image + std::to_string(magnitude / 1000000000) + fraction;
+}
+
+void run_report_put(SimulatorState& state, std::string_view headline) {
+    std::string count = state.instcount < 0 ? "-" : " ";
+    count += std::to_string(state.instcount < 0 ? -state.instcount : state.instcount);
+    message_put(state, std::string(headline) + count + " instructions,");
+    state.simstop = clock_now(state);
+    const LocalDate date = local_date_of(state.simstop);
+    state.year = date.year;
+    state.month = date.month;
+    state.day = date.day;
+    state.stop = (state.simstop.seconds - state.simstart.seconds) * 1000000000 +
+                 (state.simstop.nanoseconds - state.simstart.nanoseconds);
+    message_put(state, "time elapsed:" + elapsed_image(state.stop) + "s on " +
+                           std::to_string(state.day) + "-" + month_name(state.month) + "-" +
+                           std::to_string(state.year) + ".");
+}
+
+namespace {
+
+// Opens a file the run cannot do without; one that does not exist is the missing-files advice.
+std::FILE* open_required(const char* name) {
+    std::FILE* file = std::fopen(name, "r");
+    if (file == nullptr) {
+        if (errno == ENOENT) throw MISSING_FILE{};
+        throw UNUSABLE_FILE{name, std::strerror(errno)};
+    }
+    return file;
+}
+
+// Reads the next optionally signed decimal integer, reduced modulo 2^18 (the word it becomes
+// is reduced there anyway, and no length of digits can overflow).
+Word image_number_get(std::FILE* file, const char* name, int address) {
+    int c;
+    do {
+        c = std::getc(file);
+    } while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v');
+    if (c == EOF) {
+        if (std::ferror(file)) throw UNUSABLE_FILE{name, std::strerror(errno)};
+        throw UNUSABLE_FILE{name, "it ends before word " + std::to_string(address) +
+                                      " (it must hold 8192 pairs of numbers)"};
+    }
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = std::getc(file);
+    }
+    if (c < '0' || c > '9') {
+        throw UNUSABLE_FILE{name, "word " + std::to_string(address) + " is not a number"};
+    }
+    std::uint32_t value = 0;
+    while (c >= '0' && c <= '9') {
+        value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & word_mask;
+        c = std::getc(file);
+    }
+    if (c != EOF && c != ' ' && c != '\n' && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
+        throw UNUSABLE_FILE{name, "word " + std::to_string(address) + " is not a number"};
+    }
+    if (negative) value = (word_modulus - value) & word_mask;
+    return static_cast<Word>(value);
+}
+
+void store_image_load(SimulatorState& state, std::FILE* file, const char* name, int first) {
+    MachineState& machine = state.machine;
+    for (int address = first; address < first + module_size; ++address) {
+        try {
+            const Word top = image_number_get(file, name, address);
+            const Word bot = image_number_get(file, name, address);
+            machine.operand_address = address;
+            machine.accumulator = (top * 8192 + bot) & word_mask;
+            machine.memory[address] = machine.accumulator;
+        } catch (...) {
+            std::fclose(file);
+            throw;
+        }
+    }
+    std::fclose(file);
+}
+
+}  // namespace
+
+void start_up(SimulatorState& state) {
+    clear_store(state, store_size - 1);
+    message_put(state, "Version 1.3 of 29-MAY-2011");
+    // The automatic line break starts once the first store image is open: the advice about
+    // missing files is unbroken when that image is the one missing.
+    std::FILE* image = open_required("Quenmark-NT.M0.dat");
+    console_set_line_length(state, 72);
+    store_image_load(state, image, "Quenmark-NT.M0.dat", 0);
+    image = open_required("Quenmark-NT.M1.dat");
+    store_image_load(state, image, "Quenmark-NT.M1.dat", module_size);
+    state.console.f = open_required("ElliottIn.dat");
+    state.machine.int_level = 1;
+    state.simstart = clock_now(state);
+    message_put(state, "Simulation Starting");
+}

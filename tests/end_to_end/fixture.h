@@ -1,0 +1,59 @@
+// Laying out a case folder as a working directory, running a program there, and reading back
+// what it printed and what it left behind.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+std::string file_read(const std::filesystem::path& path);
+void file_write(const std::filesystem::path& path, const std::string& contents);
+
+// Bytes written as decimal numbers separated by blanks; "0*30" stands for thirty zeros.
+std::string bytes_parse(const std::string& text);
+
+// Writes Quenmark-NT.M0.dat and Quenmark-NT.M1.dat from a short description: lines
+// "ADDRESS: WORD WORD ..." (decimal, or octal after "&"), "layout one-per-line",
+// "layout pairs-per-line N" and "omit FILE". Every word not named is 0.
+void store_images_write(const std::string& description, const std::filesystem::path& directory);
+
+// Writes each "NAME: BYTES" line of a tape description as a tape file.
+void tapes_write(const std::string& description, const std::filesystem::path& directory);
+
+// Replaces the clock digits (and the month) of "time elapsed:" and "time stamp:" lines that have
+// the exact report format by "#" (and "MON"); a line that only looks like one is left alone.
+std::string clock_masked(const std::string& output);
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or -1 when ended by a signal
+    int signal = 0;   // the signal that ended it
+    bool timed_out = false;
+};
+
+// Runs `program` in `directory` with `input` on standard input.
+RunResult program_run(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory, const std::string& input,
+                      int timeout_seconds);
+
+// A fresh empty directory under the system's temporary folder, removed with the object.
+class ScratchDirectory {
+   public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+   private:
+    std::filesystem::path path_;
+};
+
+// Every regular file in a directory with its contents.
+std::map<std::string, std::string> directory_snapshot(const std::filesystem::path& directory);
+
+}  // namespace fixture
