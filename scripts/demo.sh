@@ -7,17 +7,33 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 build_tree build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 bin="$root/build"
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cp -r "$root/demo/greeting/." "$scratch/"
-cd "$scratch"
+# demo_prepare NAME: a scratch working directory with the demo's command file and store images
+# that hold zeros (the demo programs deposit their own words).
+demo_prepare() {
+    scratch=$(mktemp -d)
+    cp -r "$root/demo/$1/." "$scratch/"
+    awk 'BEGIN { for (i = 0; i < 8192; i++) print "0 0" }' >"$scratch/Quenmark-NT.M0.dat"
+    cp "$scratch/Quenmark-NT.M0.dat" "$scratch/Quenmark-NT.M1.dat"
+    cd "$scratch"
+}
+trap 'rm -rf "${scratch:-}"' EXIT
+
+demo_prepare greeting
 echo "== Quenmark-NT runs demo/greeting/ElliottIn.dat"
 "$bin/simulator/Quenmark-NT"
-if [[ -f greeting.tape ]]; then
-    echo
-    echo "== Lumtrace shows the punched tape"
-    echo greeting.tape | "$bin/tools/lumtrace/Lumtrace"
-    echo
-    echo "== Vellumscan shows its holes"
-    echo greeting.tape | "$bin/tools/vellumscan/Vellumscan"
+echo
+echo "== Lumtrace shows the punched tape greeting.tape"
+echo greeting.tape | "$bin/tools/lumtrace/Lumtrace"
+echo
+echo "== Vellumscan shows its holes"
+echo greeting.tape | "$bin/tools/vellumscan/Vellumscan"
+
+rm -rf "$scratch"
+echo
+if [[ -n "${DISPLAY:-}" ]]; then
+    demo_prepare plotter
+    echo "== Quenmark-NT runs demo/plotter/ElliottIn.dat: close the plot window to end it"
+    "$bin/simulator/Quenmark-NT"
+else
+    echo "== The plotter demo (demo/plotter) needs a display: DISPLAY is not set, so it is skipped."
 fi
