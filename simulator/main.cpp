@@ -1,18 +1,12 @@
-// The simulator's entry point and its single place of exit: every way the run ends is caught
-// here, once, and reported.
+// The simulator's entry point: the state record, the interrupt handler, and the run.
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 
-#include "console/command_set.h"
 #include "console/console.h"
 #include "console/end_of_run.h"
-#include "console/run_report.h"
-#include "peripherals/peripherals.h"
-#include "plotter/plotter.h"
-#include "processor/processor.h"
+#include "peripherals/peripheral_state.h"
 #include "simulator_state.h"
 
 namespace {
@@ -41,27 +35,34 @@ extern "C" void interrupt_handler(int signal_number) {
     ::raise(signal_number);
 }
 
+constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A signal that was ignored when the program started (nohup, a background job) stays ignored.
 void interrupt_handlers_install(SimulatorState& state) {
     interrupted_state = &state;
     struct sigaction action {};
     action.sa_handler = interrupt_handler;
     sigfillset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
-}
-
-void missing_files_advice_put(SimulatorState& state) {
-    message_put(state, "Either ElliottIn.dat (Input File), one of the memory files");
-    message_put(state, "Quenmark-NT.M0.dat or Quenmark-NT.M1.dat or a valid library");
-    message_put(state, "Quenmark-NT.LIBRARY.dat is missing. Provide the missing");
-    message_put(state, "File(s) and try again.");
-}
-
-void store_dump_put(SimulatorState& state) {
-    for (int address = 0; address <= 7; ++address) {
-        state.machine.operand_address = address;
-        information_put(state, address, false);
+    for (int signal_number : interrupt_signals) {
+        struct sigaction previous {};
+        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(signal_number, &action, nullptr);
     }
-    information_put(state, 135, true);
+}
+
+// Once everything has been written out the handler has nothing left to save, and the state it
+// would reach is about to go: an interrupt from here on ends the program as usual.
+void interrupt_handlers_remove() {
+    for (int signal_number : interrupt_signals) {
+        struct sigaction previous {};
+        if (sigaction(signal_number, nullptr, &previous) == 0 &&
+            previous.sa_handler == interrupt_handler) {
+            ::signal(signal_number, SIG_DFL);
+        }
+    }
+    interrupted_state = nullptr;
 }
 
 }  // namespace
@@ -69,27 +70,7 @@ void store_dump_put(SimulatorState& state) {
 int main() {
     auto state = std::make_unique<SimulatorState>();
     interrupt_handlers_install(*state);
-    int status = 0;
-    try {
-        start_up(*state);
-        command_loop(*state);
-    } catch (const FATAL_EXCEPTION&) {
-        prepare_to_jump(*state, 0);
-        plot_wait_for_close(*state);
-        run_report_put(*state, "Simulation Completed after");
-    } catch (const TROUBLE&) {
-        store_dump_put(*state);
-        run_report_put(*state, "Simulation EMERGENCY stopped after");
-    } catch (const MISSING_FILE&) {
-        missing_files_advice_put(*state);
-    } catch (const RANGE_FAILURE&) {
-        plot_off_screen_report(*state);
-    } catch (const UNUSABLE_FILE& failure) {
-        console_flush(*state);
-        std::fprintf(stderr, "Quenmark-NT: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
-        status = 1;
-    }
-    punch_flush(*state);
-    console_flush(*state);
+    const int status = simulator_run(*state);
+    interrupt_handlers_remove();
     return status;
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "../simulator_state.h"
+
 struct FATAL_EXCEPTION {};  // orderly end: wait for the plot window, then the completion report
 struct TROUBLE {};          // emergency stop: store dump, then the report
 
@@ -18,3 +20,7 @@ struct UNUSABLE_FILE {
     std::string file;
     std::string reason;
 };
+
+// Starts the simulator up and runs its commands until the run ends, whichever way it ends;
+// prints the report of that end and returns the program's exit status.
+int simulator_run(SimulatorState& state);
