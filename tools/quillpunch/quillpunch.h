@@ -1,0 +1,64 @@
+// The text-to-tape punch: UTF-8 text becomes a tape file, one byte per row, in the 903 TeleType
+// or the 920 FlexoWriter code, framed as the reader and Lumtrace expect a tape to be: blank
+// leader, a line end, the text, the halt code and blank trailer.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TapeCode {
+    teletype,     // 903: ASCII, parity hole in position 8
+    flexowriter,  // 920: the FlexoWriter table, parity hole in position 5
+};
+
+inline constexpr int leader_default = 30;
+inline constexpr int leader_maximum = 10000;  // 25 metres of blank tape at each end
+
+struct PunchOptions {
+    TapeCode code = TapeCode::teletype;
+    int leader = leader_default;  // blank rows before and after the text
+    bool halt = true;             // whether the halt code follows the text
+};
+
+using Tape = std::vector<std::uint8_t>;  // one byte per row, bit value 1 the first hole
+
+// Text the chosen code cannot carry, or bytes that are not UTF-8; only the first fault is named.
+struct UNPUNCHABLE_TEXT {
+    std::int64_t line;      // counted from 1
+    std::int64_t column;    // characters from the start of the line, counted from 1
+    std::string complaint;  // e.g. "\"é\" (U+00E9) cannot be punched in the 903 code"
+};
+
+// A command line that cannot be understood.
+struct BAD_USAGE {
+    std::string complaint;  // e.g. "unknown option \"--fast\""
+};
+
+// Appends the rows for one character of text and returns true; returns false, leaving `tape`
+// as it was, when the code cannot carry the character. Text characters are tab, line feed and
+// the ASCII printing characters; in the 920 code some of these take two rows, an overstrike
+// prefix and a second character. A line feed punches the code's line end.
+bool character_put(Tape& tape, TapeCode code, char32_t character);
+
+// The whole tape for `text`. A carriage return directly before a line feed is taken as part of
+// the line end, so CR LF text punches as LF text does. Throws UNPUNCHABLE_TEXT.
+Tape tape_punch(std::string_view text, const PunchOptions& options);
+
+struct CommandLine {
+    PunchOptions options;
+    bool help = false;  // --help was given: print the usage and punch nothing
+};
+
+// The options from the program's arguments (without the program name), read left to right; a
+// later option overrides an earlier one, and --help ends the reading. Throws BAD_USAGE.
+CommandLine command_line_get(const std::vector<std::string>& arguments);
+
+// Runs the program: reads all of `text`, and writes the tape to `tape` only once the whole text
+// has been accepted. Returns the exit status: 0 when the tape (or the help) was written; 1 when
+// the text cannot be punched, with one line on `err` naming the place, or the text could not be
+// read or the tape not written; 2 for a bad command line, with the reason and the usage on `err`.
+int quillpunch_run(const std::vector<std::string>& arguments, std::istream& text,
+                   std::ostream& tape, std::ostream& err);
