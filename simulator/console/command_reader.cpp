@@ -27,14 +27,15 @@ void line_read(SimulatorState& state) {
     std::FILE* file = current_file(state);
     int c = EOF;
     if (file != nullptr) {
-        while ((c = std::getc(file)) != EOF && c != '\n') buffer.push_back(static_cast<char>(c));
+        while ((c = getc_unlocked(file)) != EOF && c != '\n') buffer.push_back(static_cast<char>(c));
     }
     if (c == '\n') {
         if (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();
         buffer.push_back(static_cast<char>(line_end_code));
     } else if (state.console.current_input == CommandInput::library && !buffer.empty()) {
-        // A library whose last line has no line feed reads as if it had one, so that the
-        // command file can take over after it.
+        // A library whose last line has no line feed reads exactly as if it had one (its
+        // carriage return included), so that the command file can take over after it.
+        if (buffer.back() == '\r') buffer.pop_back();
         buffer.push_back(static_cast<char>(line_end_code));
     } else {
         buffer.push_back(static_cast<char>(end_of_input_code));

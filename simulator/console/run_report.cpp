@@ -1,6 +1,7 @@
 // Start-up and the run report.
 #include "run_report.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cerrno>
@@ -53,11 +54,18 @@ void run_report_put(SimulatorState& state, std::string_view headline) {
 namespace {
 
 // Opens a file the run cannot do without; one that does not exist is the missing-files advice.
+// A directory opens like a file but reads as nothing at all: a command file in that state would
+// pass for an empty one, so it is refused here like any other file that cannot be read.
 std::FILE* open_required(const char* name) {
     std::FILE* file = std::fopen(name, "r");
     if (file == nullptr) {
         if (errno == ENOENT) throw MISSING_FILE{};
         throw UNUSABLE_FILE{name, std::strerror(errno)};
+    }
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        throw UNUSABLE_FILE{name, std::strerror(EISDIR)};
     }
     return file;
 }
@@ -67,7 +75,7 @@ std::FILE* open_required(const char* name) {
 Word image_number_get(std::FILE* file, const char* name, int address) {
     int c;
     do {
-        c = std::getc(file);
+        c = getc_unlocked(file);
     } while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v');
     if (c == EOF) {
         if (std::ferror(file)) throw UNUSABLE_FILE{name, std::strerror(errno)};
@@ -77,7 +85,7 @@ Word image_number_get(std::FILE* file, const char* name, int address) {
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
-        c = std::getc(file);
+        c = getc_unlocked(file);
     }
     if (c < '0' || c > '9') {
         throw UNUSABLE_FILE{name, "word " + std::to_string(address) + " is not a number"};
@@ -85,7 +93,7 @@ Word image_number_get(std::FILE* file, const char* name, int address) {
     std::uint32_t value = 0;
     while (c >= '0' && c <= '9') {
         value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & word_mask;
-        c = std::getc(file);
+        c = getc_unlocked(file);
     }
     if (c != EOF && c != ' ' && c != '\n' && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
         throw UNUSABLE_FILE{name, "word " + std::to_string(address) + " is not a number"};

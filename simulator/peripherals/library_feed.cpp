@@ -1,5 +1,7 @@
 // The program library feed: a dynamic stop at 1727 asks for the library, arrival at 7943 ends a
 // phase, and every other dynamic stop stops the machine.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,15 +17,43 @@ namespace {
 
 constexpr const char* library = "Quenmark-NT.LIBRARY.dat";
 
+bool same_file(const struct stat& status, int fd) {
+    struct stat other {};
+    return fd >= 0 && fstat(fd, &other) == 0 && other.st_dev == status.st_dev &&
+           other.st_ino == status.st_ino;
+}
+
+// Why the library file just opened cannot feed the reader, or nothing when it can. No file is
+// open twice in the simulator: the library must not be the tape in the reader, the punch file
+// or the command file.
+const char* library_unusable(const SimulatorState& state, std::FILE* lib) {
+    struct stat status {};
+    if (fstat(fileno(lib), &status) != 0) return std::strerror(errno);
+    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+    const PeripheralState& peripherals = state.peripherals;
+    const int command_file = state.console.f == nullptr ? -1 : fileno(state.console.f);
+    if (same_file(status, peripherals.file.fd) || same_file(status, peripherals.tape.fd) ||
+        same_file(status, command_file)) {
+        return "the simulator already holds it open";
+    }
+    return nullptr;
+}
+
 void library_open(SimulatorState& state) {
     PeripheralState& peripherals = state.peripherals;
     // An ADLIB given while the library still feeds uses the file already open.
     if (peripherals.lib == nullptr) {
-        peripherals.lib = std::fopen(library, "r");
-        if (peripherals.lib == nullptr) {
+        std::FILE* lib = std::fopen(library, "r");
+        if (lib == nullptr) {
             if (errno == ENOENT) throw MISSING_FILE{};
             throw UNUSABLE_FILE{library, std::strerror(errno)};
         }
+        if (const char* reason = library_unusable(state, lib)) {
+            const std::string why = reason;
+            std::fclose(lib);
+            throw UNUSABLE_FILE{library, why};
+        }
+        peripherals.lib = lib;
     }
     command_input_select(state, CommandInput::library);
     peripherals.lib_flag1 = false;
