@@ -24,8 +24,9 @@ void write_all(int fd, const void* data, std::size_t size) {
     }
 }
 
-// The operator interrupted the run or closed its terminal: keep every byte punched and every
-// character printed, then end as the signal would have ended the program.
+// The operator interrupted the run or closed its terminal, or the console's reader went away:
+// keep every byte punched and every character that can still be printed, then end as the
+// signal would have ended the program.
 extern "C" void interrupt_handler(int signal_number) {
     SimulatorState& state = *interrupted_state;
     ByteFile& tape = state.peripherals.tape;
@@ -35,7 +36,7 @@ extern "C" void interrupt_handler(int signal_number) {
     ::raise(signal_number);
 }
 
-constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // A signal that was ignored when the program started (nohup, a background job) stays ignored.
 void interrupt_handlers_install(SimulatorState& state) {

@@ -3,6 +3,7 @@
 // which a line end never triggers.
 #include "console.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,15 @@ void console_set_line_length(SimulatorState& state, int length) {
 
 void console_flush(SimulatorState& state) {
     ConsoleWriter& writer = state.console.writer;
+    if (writer.used == 0) return;
+    // The interrupt handler writes out what is gathered here; arriving halfway through this
+    // loop it would print the same text a second time.
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    sigaddset(&interrupts, SIGHUP);
+    sigprocmask(SIG_BLOCK, &interrupts, &previous);
     std::size_t done = 0;
     while (done < writer.used) {
         ssize_t n = ::write(writer.fd, writer.buffer + done, writer.used - done);
@@ -48,6 +58,7 @@ void console_flush(SimulatorState& state) {
         done += static_cast<std::size_t>(n);
     }
     writer.used = 0;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void character_put(SimulatorState& state, char item) {

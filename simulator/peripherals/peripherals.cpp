@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,7 +80,10 @@ void punch_write_failed(SimulatorState& state, int error) {
 void punch_put(SimulatorState& state, unsigned char byte) {
     ByteFile& tape = state.peripherals.tape;
     if (tape.end == sizeof tape.buffer) punch_flush(state);
-    tape.buffer[tape.end++] = byte;
+    // The interrupt handler writes out buffer[0, end): the byte must be there before it counts.
+    tape.buffer[tape.end] = byte;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    ++tape.end;
 }
 
 // ---- Reader
