@@ -17,12 +17,6 @@ namespace {
 
 constexpr const char* library = "Quenmark-NT.LIBRARY.dat";
 
-bool same_file(const struct stat& status, int fd) {
-    struct stat other {};
-    return fd >= 0 && fstat(fd, &other) == 0 && other.st_dev == status.st_dev &&
-           other.st_ino == status.st_ino;
-}
-
 // Why the library file just opened cannot feed the reader, or nothing when it can. No file is
 // open twice in the simulator: the library must not be the tape in the reader, the punch file
 // or the command file.
@@ -30,12 +24,7 @@ const char* library_unusable(const SimulatorState& state, std::FILE* lib) {
     struct stat status {};
     if (fstat(fileno(lib), &status) != 0) return std::strerror(errno);
     if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-    const PeripheralState& peripherals = state.peripherals;
-    const int command_file = state.console.f == nullptr ? -1 : fileno(state.console.f);
-    if (same_file(status, peripherals.file.fd) || same_file(status, peripherals.tape.fd) ||
-        same_file(status, command_file)) {
-        return "the simulator already holds it open";
-    }
+    if (held_open(state, fileno(lib))) return "the simulator already holds it open";
     return nullptr;
 }
 

@@ -41,12 +41,6 @@ bool same_file(int fd, int other_fd) {
 
 int fd_of(std::FILE* file) { return file == nullptr ? -1 : fileno(file); }
 
-// True when the file open as `fd` is one the simulator already holds.
-bool held_open(const SimulatorState& state, int fd) {
-    const PeripheralState& peripherals = state.peripherals;
-    return same_file(fd, peripherals.file.fd) || same_file(fd, peripherals.tape.fd) ||
-           same_file(fd, fd_of(state.console.f)) || same_file(fd, fd_of(peripherals.lib));
-}
 
 void byte_file_close(ByteFile& file) {
     if (file.fd >= 0) ::close(file.fd);
@@ -183,6 +177,12 @@ std::optional<std::string> tape_name_get(SimulatorState& state) {
 }
 
 }  // namespace
+
+bool held_open(const SimulatorState& state, int fd) {
+    const PeripheralState& peripherals = state.peripherals;
+    return same_file(fd, peripherals.file.fd) || same_file(fd, peripherals.tape.fd) ||
+           same_file(fd, fd_of(state.console.f)) || same_file(fd, fd_of(peripherals.lib));
+}
 
 bool odd_parity(const SimulatorState& state) {
     bool result = false;

@@ -23,5 +23,9 @@ enum class FeedOutcome { continues, stops, not_applicable };
 // The end-of-instruction check for a jump to itself and for arrival at 7943.
 FeedOutcome library_feed_check(SimulatorState& state);
 
+// True when the file open as `fd` is one the simulator already holds (the reader tape, the punch
+// file, the command file or the library), judged by device and inode so that links count too.
+bool held_open(const SimulatorState& state, int fd);
+
 // Writes out what is waiting for the punch file; used on every way out of the program.
 void punch_flush(SimulatorState& state);
