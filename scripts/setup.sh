@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake make pkg-config          # compiler and build
     libgtest-dev                       # unit tests
-    libgtk-3-dev                       # the plot window
+    libgtk-3-dev libxtst-dev           # the plot window, and the pointer for its tests
     xvfb openbox xdotool x11-apps imagemagick  # window tests on a virtual display
     clang libclang-rt-14-dev           # fuzzing
     man-db groff-base                  # checking the manual pages
