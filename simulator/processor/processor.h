@@ -18,9 +18,10 @@ void prepare_to_jump(SimulatorState& state, int to);
 void combined_left_shift(MachineState& machine);
 void combined_right_shift(MachineState& machine);
 
-// Fetches the instruction at the SCR, forms its operand address and obeys it. Returns true for
+// Fetches the instruction at the SCR, forms its operand address and obeys it, with the code the
+// execution cycle runs but without counting it or any end-of-instruction check. Returns true for
 // function 15, which is left to the caller (the cycle hands it to the peripherals).
-bool instruction_step(MachineState& machine);
+bool instruction_step(SimulatorState& state);
 
 // Function 15 address 7168: the switch to interrupt level 4.
 void level_switch(SimulatorState& state);
