@@ -39,26 +39,36 @@ void console_set_line_length(SimulatorState& state, int length) {
     state.console.writer.line_length = length;
 }
 
-void console_flush(SimulatorState& state) {
-    ConsoleWriter& writer = state.console.writer;
-    if (writer.used == 0) return;
-    // The interrupt handler writes out what is gathered here; arriving halfway through this
-    // loop it would print the same text a second time.
+int buffer_write_out(int fd, const void* data, std::size_t& used) {
+    // The interrupt handler writes out what is still in the buffer; arriving halfway through
+    // this loop it would write the same bytes a second time.
     sigset_t interrupts, previous;
     sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    sigaddset(&interrupts, SIGHUP);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        sigaddset(&interrupts, signal_number);
+    }
     sigprocmask(SIG_BLOCK, &interrupts, &previous);
+    const char* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
-    while (done < writer.used) {
-        ssize_t n = ::write(writer.fd, writer.buffer + done, writer.used - done);
+    int error = 0;
+    while (done < used) {
+        const ssize_t n = ::write(fd, bytes + done, used - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the console is gone; nothing sensible is left to do with the text
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
-    writer.used = 0;
+    used = 0;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return error;
+}
+
+void console_flush(SimulatorState& state) {
+    ConsoleWriter& writer = state.console.writer;
+    // A console that is gone leaves nothing sensible to do with the text.
+    if (writer.used != 0) buffer_write_out(writer.fd, writer.buffer, writer.used);
 }
 
 void character_put(SimulatorState& state, char item) {

@@ -1,6 +1,7 @@
 // Console output: every character the simulator writes passes through these routines.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "../simulator_state.h"
@@ -26,3 +27,7 @@ void information_put(SimulatorState& state, int address,
 void console_set_line_length(SimulatorState& state, int length);
 // Writes everything gathered so far to standard output.
 void console_flush(SimulatorState& state);
+// Writes out a buffer that the interrupt handler also writes out, with the interrupts held back
+// meanwhile so that nothing is written twice, and empties it. Returns 0, or the error that
+// stopped the writing.
+int buffer_write_out(int fd, const void* data, std::size_t& used);

@@ -2,7 +2,6 @@
 #include "peripherals.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,27 +271,11 @@ void ctape_command(SimulatorState& state) {
 void punch_flush(SimulatorState& state) {
     ByteFile& tape = state.peripherals.tape;
     if (tape.end == 0) return;
-    // An interrupt arriving now would write the same bytes a second time.
-    sigset_t interrupts, previous;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    sigaddset(&interrupts, SIGHUP);
-    sigprocmask(SIG_BLOCK, &interrupts, &previous);
-    std::size_t done = 0;
-    int error = 0;
-    while (!tape.failed && done < tape.end) {
-        const ssize_t n = ::write(tape.fd, tape.buffer + done, tape.end - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    if (tape.failed) {
+        tape.end = 0;
+        return;
     }
-    tape.end = 0;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    if (error != 0 && !tape.failed) {
+    if (const int error = buffer_write_out(tape.fd, tape.buffer, tape.end)) {
         // The punch stays selected, so the program's output goes where it asked; what it
         // punches from here on is lost and has been reported.
         tape.failed = true;
