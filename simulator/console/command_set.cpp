@@ -1,6 +1,8 @@
 // The command loop: a fixed chain of tests, the first that succeeds acts.
 #include "command_set.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "../peripherals/peripherals.h"
@@ -113,8 +115,12 @@ Next command_step(SimulatorState& state) {
         ignore_comments(state);
     } else if (character_match(state, '*')) {
         const std::int32_t n = natural_get(state, 10);
-        // A number past the store clears the whole store.
-        clear_store(state, n >= 73728 ? store_size - 1 : (n / 8192) * 8192 - 1);
+        // A number past the store clears the whole store. One that wrapped round to a negative
+        // value clears nothing; the last word is worked in 64 bits, because for the lowest
+        // 32-bit value it falls below that range.
+        const std::int64_t last = (std::int64_t{n} / 8192) * 8192 - 1;
+        clear_store(state, n >= 73728 ? store_size - 1
+                                      : static_cast<int>(std::max<std::int64_t>(last, -1)));
     } else if (character_match(state, '^')) {
         console.amending_on = true;
         console.amend_address = natural_get(state, 10);

@@ -1,6 +1,9 @@
 // The run from start-up to its end: every way the run can end is caught here, once, and reported.
 #include "end_of_run.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "../peripherals/peripherals.h"
@@ -27,9 +30,23 @@ void store_dump_put(SimulatorState& state) {
     information_put(state, 135, true);
 }
 
+// A standard stream that was closed when the program started is opened on /dev/null. Otherwise
+// the next file opened takes its number: the command file would then be read as the keyboard,
+// and the console would write into the punch file.
+void standard_streams_hold() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        // The numbers below are open by now, so the lowest free number, which open takes, is
+        // this one.
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
 }  // namespace
 
 int simulator_run(SimulatorState& state) {
+    standard_streams_hold();
     int status = 0;
     try {
         start_up(state);

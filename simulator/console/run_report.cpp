@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -109,7 +110,10 @@ void store_image_load(SimulatorState& state, std::FILE* file, const char* name, 
             const Word top = image_number_get(file, name, address);
             const Word bot = image_number_get(file, name, address);
             machine.operand_address = address;
-            machine.accumulator = (top * 8192 + bot) & word_mask;
+            // Each number is below 2^18, but top * 8192 + bot can pass 2^31: worked unsigned.
+            machine.accumulator = static_cast<Word>(
+                (static_cast<std::uint32_t>(top) * 8192 + static_cast<std::uint32_t>(bot)) &
+                word_mask);
             machine.memory[address] = machine.accumulator;
         } catch (...) {
             std::fclose(file);

@@ -222,6 +222,10 @@ void file_convert(ConversionState& state, const std::string& name) {
     text_put(state.output, name);
     line_put(state.output, "\" !>");
 
+    // The system would take the name only up to a NUL and open some other file.
+    if (name.find('\0') != std::string::npos) {
+        throw UNREADABLE_TAPE{name, "the name holds a NUL character"};
+    }
     const TapeFile file(std::fopen(name.c_str(), "rb"));
     if (!file) throw UNREADABLE_TAPE{name, std::strerror(errno)};
 

@@ -31,6 +31,10 @@ constexpr char pair_mark[4] = {' ', '\'', '.', ':'};
 }  // namespace
 
 std::optional<TapeHeader> tape_header_get(const std::string& name) {
+    // The system would take the name only up to a NUL and open some other file.
+    if (name.find('\0') != std::string::npos) {
+        throw UNREADABLE_TAPE{name, "the name holds a NUL character"};
+    }
     const TapeFile file(std::fopen(name.c_str(), "rb"));
     if (!file) throw UNREADABLE_TAPE{name, std::strerror(errno)};
     // Unbuffered, so that each read asks the system for exactly the rows wanted: we read in
