@@ -280,6 +280,10 @@ int lumtrace_run(std::istream& names, std::ostream& out, std::ostream& err) {
     }
     summary_put(state);
     output_flush(state.output);
-    out.flush();
+    // A full disk or a closed pipe must not pass for a run that converted every tape.
+    if (!out.flush()) {
+        err << "Lumtrace: the text could not be written out\n";
+        return 1;
+    }
     return 0;
 }

@@ -109,5 +109,10 @@ int show_tape_headers(std::istream& names, std::ostream& out, std::ostream& err)
         err << "Vellumscan: cannot read \"" << failure.name << "\": " << failure.reason << '\n';
         return 1;
     }
+    // A full disk or a closed pipe must not pass for a run that showed every tape.
+    if (!out.flush()) {
+        err << "Vellumscan: the pictures could not be written out\n";
+        return 1;
+    }
     return 0;
 }

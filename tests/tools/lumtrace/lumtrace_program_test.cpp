@@ -14,10 +14,10 @@ class LumtraceProgram : public TapeFolder {
    protected:
     // Runs the program in the tape folder with `names` as its standard input; returns its exit
     // status, or -1 if it did not exit normally.
-    int run(const std::string& names) {
+    int run(const std::string& names, const std::string& output = "out.txt") {
         std::ofstream("names.txt") << names;
         const std::string command =
-            std::string("'") + LUMTRACE_PATH + "' < names.txt > out.txt 2> err.txt";
+            std::string("'") + LUMTRACE_PATH + "' < names.txt > " + output + " 2> err.txt";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -46,6 +46,13 @@ TEST_F(LumtraceProgram, MissingTapeStopsWithStatusOne) {
     EXPECT_EQ(file_text("out.txt"), "<! File Name \"gone.tap\" !>\n");
     EXPECT_EQ(file_text("err.txt"),
               "Lumtrace: cannot read \"gone.tap\": No such file or directory\n");
+}
+
+TEST_F(LumtraceProgram, TextThatCannotBeWrittenFailsTheRun) {
+    tape_write("a.tap", {0, 0, 18, 65, 156});
+
+    EXPECT_EQ(run("a.tap\n", "/dev/full"), 1);
+    EXPECT_EQ(file_text("err.txt"), "Lumtrace: the text could not be written out\n");
 }
 
 }  // namespace

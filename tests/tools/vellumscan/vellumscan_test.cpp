@@ -367,10 +367,10 @@ TEST_F(TapeViewer, ReadsNoFurtherThanTheLastRowShown) {
 // Runs the real program in the scratch folder, the names given relative to it.
 class TapeViewerProgram : public TapeViewer {
    protected:
-    Outcome run_program(const std::string& names) {
+    Outcome run_program(const std::string& names, const std::string& output = "out.txt") {
         std::ofstream(folder_ / "names.txt", std::ios::binary) << names;
-        const std::string command = "cd '" + folder_.string() +
-                                    "' && '" VELLUMSCAN_PATH "' < names.txt > out.txt 2> err.txt";
+        const std::string command = "cd '" + folder_.string() + "' && '" VELLUMSCAN_PATH
+                                    "' < names.txt > " + output + " 2> err.txt";
         const int raw = std::system(command.c_str());
         return {file_text(folder_ / "out.txt"), file_text(folder_ / "err.txt"),
                 WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
@@ -404,6 +404,15 @@ TEST_F(TapeViewerProgram, MissingTapeFailsTheRun) {
     EXPECT_EQ(line_count(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find("missing.tape"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::strerror(ENOENT)), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(TapeViewerProgram, PicturesThatCannotBeWrittenFailTheRun) {
+    tape("first.tape", {1, 2});
+
+    const Outcome run = run_program("first.tape\n", "/dev/full");
+
+    EXPECT_EQ(run.err, "Vellumscan: the pictures could not be written out\n");
     EXPECT_EQ(run.status, 1);
 }
 
