@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in the normal build (warnings are errors) and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzz target for 20 seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -14,4 +14,6 @@ echo "== tests, normal build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
 echo "== tests, sanitizer build"
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" || status=1
+echo "== fuzz targets"
+bash "$root/scripts/fuzz.sh" 20 || status=1
 exit $status

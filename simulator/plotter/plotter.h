@@ -19,6 +19,8 @@ void plot_off_screen_report(SimulatorState& state);
 // The pen-step rule on its own: moves the pen as the step's bits (the low 8 bits of the
 // accumulator) say and lifts or lowers it. Draws nothing and touches no window.
 void pen_step(PlotState& plot, int bits);
+// Output to 4865 or 4866 on its own: x, or y, and the ends of the last move, become A.
+void pen_position_put(PlotState& plot, int address, Word a);
 // Gives the plot a picture of this size: the picture is kept when it has that size already,
 // otherwise it is replaced by a blank white one. Touches no window.
 void picture_fit(PlotState& plot, int width, int height);
