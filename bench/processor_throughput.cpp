@@ -82,10 +82,10 @@ std::vector<Workload> workloads() {
 
     // Two multiplies and two divides per round, each divisor larger than its dividend, as programs
     // that work in fractions keep them.
-    list.push_back(looped("multiply and divide", 100,
-                          {ins(4, 200), ins(12, 201), ins(13, 202), ins(12, 203), ins(13, 204)},
-                          100000, 400,
-                          {{200, 50000}, {201, 70000}, {202, 100000}, {203, 200001}, {204, 150000}}));
+    list.push_back(
+        looped("multiply and divide", 100,
+               {ins(4, 200), ins(12, 201), ins(13, 202), ins(12, 203), ins(13, 204)}, 100000, 400,
+               {{200, 50000}, {201, 70000}, {202, 100000}, {203, 200001}, {204, 150000}}));
 
     // Short shifts both ways, and the longest ones.
     list.push_back(looped("short and long shifts", 100,

@@ -27,7 +27,8 @@ void line_read(SimulatorState& state) {
     std::FILE* file = current_file(state);
     int c = EOF;
     if (file != nullptr) {
-        while ((c = getc_unlocked(file)) != EOF && c != '\n') buffer.push_back(static_cast<char>(c));
+        while ((c = getc_unlocked(file)) != EOF && c != '\n')
+            buffer.push_back(static_cast<char>(c));
     }
     if (c == '\n') {
         if (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();

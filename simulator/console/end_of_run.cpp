@@ -64,8 +64,7 @@ int simulator_run(SimulatorState& state) {
         plot_off_screen_report(state);
     } catch (const UNUSABLE_FILE& failure) {
         console_flush(state);
-        std::fprintf(stderr, "Quenmark-NT: %s: %s\n", failure.file.c_str(),
-                     failure.reason.c_str());
+        std::fprintf(stderr, "Quenmark-NT: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
         status = 1;
     }
     punch_flush(state);

@@ -40,7 +40,6 @@ bool same_file(int fd, int other_fd) {
 
 int fd_of(std::FILE* file) { return file == nullptr ? -1 : fileno(file); }
 
-
 void byte_file_close(ByteFile& file) {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;

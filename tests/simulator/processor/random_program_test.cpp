@@ -125,7 +125,8 @@ TEST(RandomPrograms, CycleEndsAsThePlainStepsDo) {
         cycle.instcount = random() % 3000;
         cycle.console.tracing_on = kind == 3;
         const int start = static_cast<int>(random() % 200);
-        if (kind == 2) cycle.console.breakpoint_address = start + 1 + static_cast<int>(random() % 3);
+        if (kind == 2)
+            cycle.console.breakpoint_address = start + 1 + static_cast<int>(random() % 3);
         cycle.plotter.plot = true;  // the window is closed: the service ends the run
         cycle.plotter.guiquit = true;
         cycle.peripherals.output_mode = random() % 2 == 0 ? binary_mode : sink_mode;

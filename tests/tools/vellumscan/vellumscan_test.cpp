@@ -369,8 +369,9 @@ class TapeViewerProgram : public TapeViewer {
    protected:
     Outcome run_program(const std::string& names, const std::string& output = "out.txt") {
         std::ofstream(folder_ / "names.txt", std::ios::binary) << names;
-        const std::string command = "cd '" + folder_.string() + "' && '" VELLUMSCAN_PATH
-                                    "' < names.txt > " + output + " 2> err.txt";
+        const std::string command = "cd '" + folder_.string() +
+                                    "' && '" VELLUMSCAN_PATH "' < names.txt > " + output +
+                                    " 2> err.txt";
         const int raw = std::system(command.c_str());
         return {file_text(folder_ / "out.txt"), file_text(folder_ / "err.txt"),
                 WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
