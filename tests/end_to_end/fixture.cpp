@@ -139,6 +139,19 @@ std::string clock_masked(const std::string& output) {
     return result;
 }
 
+bool child_wait(pid_t child, int timeout_seconds, int& wait_status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (waitpid(child, &wait_status, WNOHANG) != child) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &wait_status, 0);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 RunResult program_run(const std::string& program, const std::vector<std::string>& arguments,
                       const fs::path& directory, const std::string& input, int timeout_seconds) {
     // The streams live apart from the working directory, which holds only the program's files.
@@ -168,18 +181,7 @@ RunResult program_run(const std::string& program, const std::vector<std::string>
     }
     RunResult result;
     int wait_status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    for (;;) {
-        const pid_t done = waitpid(child, &wait_status, WNOHANG);
-        if (done == child) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &wait_status, 0);
-            result.timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    result.timed_out = child_wait(child, timeout_seconds, wait_status);
     result.out = file_read(out_path);
     result.err = file_read(err_path);
     if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);

@@ -2,6 +2,8 @@
 // what it printed and what it left behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -34,6 +36,10 @@ struct RunResult {
     int signal = 0;   // the signal that ended it
     bool timed_out = false;
 };
+
+// Waits for a child process, killing it once `timeout_seconds` have passed; returns true when it
+// had to be killed.
+bool child_wait(pid_t child, int timeout_seconds, int& wait_status);
 
 // Runs `program` in `directory` with `input` on standard input.
 RunResult program_run(const std::string& program, const std::vector<std::string>& arguments,

@@ -9,13 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -217,16 +215,7 @@ StreamsRun run_with_streams_closed(const fs::path& directory, const std::vector<
     }
     StreamsRun result;
     int wait_status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(child, &wait_status, WNOHANG) != child) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &wait_status, 0);
-            result.timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    result.timed_out = fixture::child_wait(child, 120, wait_status);
     result.out = fixture::file_read(out_path);
     result.err = fixture::file_read(err_path);
     if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
