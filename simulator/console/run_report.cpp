@@ -71,33 +71,54 @@ std::FILE* open_required(const char* name) {
     return file;
 }
 
+// A store image on its way in, read in blocks: an image is 16384 numbers.
+struct ImageReader {
+    std::FILE* file = nullptr;
+    const char* name = nullptr;
+    std::size_t at = 0, end = 0;  // the unread part of `buffer`
+    char buffer[1 << 14];
+};
+
+int image_character_get(ImageReader& image) {
+    if (image.at == image.end) {
+        image.at = 0;
+        image.end = std::fread(image.buffer, 1, sizeof image.buffer, image.file);
+        if (image.end == 0) return EOF;
+    }
+    return static_cast<unsigned char>(image.buffer[image.at++]);
+}
+
+bool image_space(int c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
 // Reads the next optionally signed decimal integer, reduced modulo 2^18 (the word it becomes
 // is reduced there anyway, and no length of digits can overflow).
-Word image_number_get(std::FILE* file, const char* name, int address) {
+Word image_number_get(ImageReader& image, int address) {
     int c;
     do {
-        c = getc_unlocked(file);
-    } while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v');
+        c = image_character_get(image);
+    } while (image_space(c));
     if (c == EOF) {
-        if (std::ferror(file)) throw UNUSABLE_FILE{name, std::strerror(errno)};
-        throw UNUSABLE_FILE{name, "it ends before word " + std::to_string(address) +
-                                      " (it must hold 8192 pairs of numbers)"};
+        if (std::ferror(image.file)) throw UNUSABLE_FILE{image.name, std::strerror(errno)};
+        throw UNUSABLE_FILE{image.name, "it ends before word " + std::to_string(address) +
+                                            " (it must hold 8192 pairs of numbers)"};
     }
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
-        c = getc_unlocked(file);
+        c = image_character_get(image);
     }
     if (c < '0' || c > '9') {
-        throw UNUSABLE_FILE{name, "word " + std::to_string(address) + " is not a number"};
+        throw UNUSABLE_FILE{image.name, "word " + std::to_string(address) + " is not a number"};
     }
     std::uint32_t value = 0;
     while (c >= '0' && c <= '9') {
         value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & word_mask;
-        c = getc_unlocked(file);
+        c = image_character_get(image);
     }
-    if (c != EOF && c != ' ' && c != '\n' && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
-        throw UNUSABLE_FILE{name, "word " + std::to_string(address) + " is not a number"};
+    if (c != EOF && !image_space(c)) {
+        throw UNUSABLE_FILE{image.name, "word " + std::to_string(address) + " is not a number"};
     }
     if (negative) value = (word_modulus - value) & word_mask;
     return static_cast<Word>(value);
@@ -105,10 +126,13 @@ Word image_number_get(std::FILE* file, const char* name, int address) {
 
 void store_image_load(SimulatorState& state, std::FILE* file, const char* name, int first) {
     MachineState& machine = state.machine;
+    ImageReader image;
+    image.file = file;
+    image.name = name;
     for (int address = first; address < first + module_size; ++address) {
         try {
-            const Word top = image_number_get(file, name, address);
-            const Word bot = image_number_get(file, name, address);
+            const Word top = image_number_get(image, address);
+            const Word bot = image_number_get(image, address);
             machine.operand_address = address;
             // Each number is below 2^18, but top * 8192 + bot can pass 2^31: worked unsigned.
             machine.accumulator = static_cast<Word>(

@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <cstring>
 #include <string>
 
 #include "../console/console.h"
@@ -13,7 +14,8 @@
 
 void clear_store(SimulatorState& state, int last) {
     if (last > store_size - 1) last = store_size - 1;
-    for (int address = 0; address <= last; ++address) state.machine.memory[address] = 0;
+    if (last < 0) return;
+    std::memset(state.machine.memory.data(), 0, static_cast<std::size_t>(last + 1) * sizeof(Word));
 }
 
 void establish_initial_instructions(SimulatorState& state) {

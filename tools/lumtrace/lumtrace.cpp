@@ -2,6 +2,7 @@
 // and writing the text with its annotations.
 #include "lumtrace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,7 @@ struct ConversionState {
     char character = '\0';  // the last decoded character
     char bar = '\0';        // pending overstrike prefix: '|', '_' or NUL
     TextOutput output;
+    std::vector<unsigned char> rows = std::vector<unsigned char>(65536);  // read buffer
 };
 
 void output_flush(TextOutput& output) {
@@ -58,7 +60,17 @@ void character_put(TextOutput& output, char c) {
 }
 
 void text_put(TextOutput& output, std::string_view text) {
-    for (char c : text) character_put(output, c);
+    while (!text.empty()) {
+        if (output.used == output.buffer.size()) output_flush(output);
+        const std::size_t n = std::min(text.size(), output.buffer.size() - output.used);
+        std::memcpy(output.buffer.data() + output.used, text.data(), n);
+        output.used += n;
+        const std::size_t line_end = text.substr(0, n).rfind('\n');
+        output.column = line_end == std::string_view::npos
+                            ? output.column + static_cast<std::int64_t>(n)
+                            : static_cast<std::int64_t>(n - line_end);
+        text.remove_prefix(n);
+    }
 }
 
 // The number in decimal with one leading space, as every count is shown.
@@ -235,7 +247,7 @@ void file_convert(ConversionState& state, const std::string& name) {
     state.character = '\0';
     state.bar = '\0';
 
-    std::vector<unsigned char> rows(65536);
+    std::vector<unsigned char>& rows = state.rows;
     bool wanted = true;
     while (wanted) {
         const std::size_t got = std::fread(rows.data(), 1, rows.size(), file.get());
