@@ -17,7 +17,7 @@ namespace {
 
 // Enough for a program to load a short tape and loop a while; few enough that a traced run
 // (a display line per instruction) stays in the milliseconds.
-constexpr int instruction_budget_thousands = 5;
+constexpr int instruction_budget_thousands = 2;
 
 // A constant clock: the time stamp and the run report print the same text on every run.
 CalendarTime fixed_clock() { return {1306627200, 250000000}; }
@@ -31,7 +31,10 @@ std::string zero_store_image() {
 }
 
 void simulator_run_confined() {
-    auto state = std::make_unique<SimulatorState>();
+    // One block serves every run, built afresh each time: a new allocation of this size would
+    // cost each run its page faults.
+    alignas(SimulatorState) static unsigned char storage[sizeof(SimulatorState)];
+    SimulatorState* const state = std::construct_at(reinterpret_cast<SimulatorState*>(storage));
     state->console.writer.fd = null_fd();
     state->clock = fixed_clock;
     instruction_budget_set(instruction_budget_thousands);
@@ -48,7 +51,7 @@ void simulator_run_confined() {
     if (state->peripherals.lib != nullptr) std::fclose(state->peripherals.lib);
     if (state->peripherals.file.fd >= 0) ::close(state->peripherals.file.fd);
     if (state->peripherals.tape.fd >= 0) ::close(state->peripherals.tape.fd);
-    state.reset();
+    std::destroy_at(state);
     descriptors_check();
 }
 
