@@ -5,6 +5,7 @@
 // completion report and checked against the count the loop structure gives.
 //
 //   processor_throughput [RUNS] [SIMULATOR]
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "child.h"
 
 namespace fs = std::filesystem;
 
@@ -143,18 +146,13 @@ struct Run {
 // child's own.
 Run simulator_run(const std::string& simulator, const fs::path& directory) {
     const fs::path console = directory / "console.txt";
-    const pid_t pid = fork();
-    if (pid < 0) {
-        std::perror("fork");
+    const int console_fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (console_fd < 0) {
+        std::perror(console.c_str());
         std::exit(1);
     }
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        if (!std::freopen(console.c_str(), "w", stdout)) _exit(126);
-        if (!std::freopen("/dev/null", "r", stdin)) _exit(126);
-        execl(simulator.c_str(), simulator.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = bench::child_start(simulator, directory, "/dev/null", console_fd);
+    close(console_fd);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
