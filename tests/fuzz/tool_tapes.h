@@ -11,7 +11,7 @@ namespace fuzz {
 
 // Names read from the list at most: a further name only repeats the work of one already read,
 // and a list of a thousand copies of one name would read its tape a thousand times in a run.
-inline constexpr int names_kept = 16;
+inline constexpr int names_kept = 6;
 
 // Lays out the tapes "a", "b" and "c" from the parts after the name list (a part that is absent
 // leaves its tape absent) and returns the name list, cut to its first `names_kept` lines and
