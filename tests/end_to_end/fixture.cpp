@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -208,6 +209,17 @@ std::map<std::string, std::string> directory_snapshot(const fs::path& directory)
             files[entry.path().filename().string()] = file_read(entry.path());
     }
     return files;
+}
+
+std::int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second) {
+    tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    return timegm(&parts);
 }
 
 }  // namespace fixture

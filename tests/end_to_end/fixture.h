@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -58,6 +59,9 @@ class ScratchDirectory {
    private:
     std::filesystem::path path_;
 };
+
+// Seconds since the epoch of a date and time in UTC.
+std::int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second);
 
 // Every regular file in a directory with its contents.
 std::map<std::string, std::string> directory_snapshot(const std::filesystem::path& directory);

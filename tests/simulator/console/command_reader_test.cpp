@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/end_of_run.h"
-#include "console_test_support.h"
+#include "simulator_test_support.h"
 
 namespace {
 

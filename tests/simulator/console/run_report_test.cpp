@@ -7,23 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "console_test_support.h"
+#include "simulator_test_support.h"
 
 namespace {
 
 CalendarTime clock_reading;
 CalendarTime fixed_clock() { return clock_reading; }
-
-std::int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second) {
-    tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    return timegm(&parts);
-}
 
 class RunReport : public testing::Test {
    protected:
@@ -44,7 +33,7 @@ class RunReport : public testing::Test {
 };
 
 TEST_F(RunReport, PrintsCountElapsedTimeAndDate) {
-    const std::int64_t start = utc_seconds(2026, 12, 6, 14, 5, 9);
+    const std::int64_t start = fixture::utc_seconds(2026, 12, 6, 14, 5, 9);
     EXPECT_EQ(report({start, 0}, {start + 12, 345678900}, 1234),
               "Quenmark-NT-R: Simulation Completed after 1234 instructions,\n"
               "Quenmark-NT-R: time elapsed: 12.345678900s on 6-DEC-2026.\n");
@@ -60,7 +49,7 @@ TEST_F(RunReport, FractionAlwaysHasNineDigits) {
         CalendarTime start, stop;
         const char* elapsed;
     };
-    const std::int64_t t = utc_seconds(2025, 3, 17, 8, 0, 0);
+    const std::int64_t t = fixture::utc_seconds(2025, 3, 17, 8, 0, 0);
     const Case cases[] = {
         {{t, 0}, {t, 0}, " 0.000000000"},
         {{t, 0}, {t + 3, 7}, " 3.000000007"},
@@ -80,8 +69,8 @@ TEST_F(RunReport, FractionAlwaysHasNineDigits) {
 }
 
 TEST_F(RunReport, RunAcrossMidnightReportsTheSecondDay) {
-    const std::int64_t start = utc_seconds(2026, 12, 31, 23, 59, 50);
-    const std::int64_t stop = utc_seconds(2027, 1, 1, 0, 0, 10);
+    const std::int64_t start = fixture::utc_seconds(2026, 12, 31, 23, 59, 50);
+    const std::int64_t stop = fixture::utc_seconds(2027, 1, 1, 0, 0, 10);
     EXPECT_EQ(report({start, 250000000}, {stop, 250000000}, 7),
               "Quenmark-NT-R: Simulation Completed after 7 instructions,\n"
               "Quenmark-NT-R: time elapsed: 20.000000000s on 1-JAN-2027.\n");

@@ -11,15 +11,9 @@
 
 #include "console/end_of_run.h"
 #include "fixture.h"
+#include "simulator_test_support.h"
 
 namespace {
-
-std::unique_ptr<SimulatorState> state_new() { return std::make_unique<SimulatorState>(); }
-
-// What the console routines have gathered; the tests never write enough to flush it.
-std::string console_text(const SimulatorState& state) {
-    return std::string(state.console.writer.buffer, state.console.writer.used);
-}
 
 // A tape file with the given bytes, loaded straight into the reader.
 class LoadedTape {
@@ -35,26 +29,6 @@ class LoadedTape {
     }
     LoadedTape(const LoadedTape&) = delete;
     LoadedTape& operator=(const LoadedTape&) = delete;
-
-   private:
-    fixture::ScratchDirectory directory_;
-    SimulatorState& state_;
-};
-
-// ElliottIn.dat with the given text, open as the command input.
-class CommandInput {
-   public:
-    CommandInput(SimulatorState& state, const std::string& text) : state_(state) {
-        const auto path = directory_.path() / "ElliottIn.dat";
-        fixture::file_write(path, text);
-        state.console.f = std::fopen(path.c_str(), "r");
-    }
-    ~CommandInput() {
-        if (state_.console.f != nullptr) std::fclose(state_.console.f);
-        state_.console.f = nullptr;
-    }
-    CommandInput(const CommandInput&) = delete;
-    CommandInput& operator=(const CommandInput&) = delete;
 
    private:
     fixture::ScratchDirectory directory_;
@@ -215,7 +189,7 @@ TEST(FileNames, AUsableNameHasAtMostSeventyNineCharacters) {
 
     auto state = state_new();
     state->console.batch_mode_rather_than_interactive = false;
-    CommandInput input(*state, "  " + name79 + "\n");
+    CommandFile input(*state, "  " + name79 + "\n");
     ipraw_command(*state);
     EXPECT_EQ(console_text(*state),
               "Quenmark-NT-R: What Next?\n"
@@ -224,7 +198,7 @@ TEST(FileNames, AUsableNameHasAtMostSeventyNineCharacters) {
 
     auto state80 = state_new();
     state80->console.batch_mode_rather_than_interactive = false;
-    CommandInput input80(*state80, " " + name80 + "QUIT\n");
+    CommandFile input80(*state80, " " + name80 + "QUIT\n");
     ipraw_command(*state80);
     EXPECT_EQ(console_text(*state80), "Quenmark-NT-R: What Next?\n")
         << "eighty characters are no name at all";
@@ -237,7 +211,7 @@ TEST(FileNames, EndAtAnyCharacterUpToBlank) {
     auto state = state_new();
     state->console.batch_mode_rather_than_interactive = false;
     LoadedTape tape(*state, "\x05");
-    CommandInput input(*state, "\t/nonexistent-quenmark-folder/a\n");
+    CommandFile input(*state, "\t/nonexistent-quenmark-folder/a\n");
     ipraw_command(*state);
     EXPECT_EQ(console_text(*state), "Quenmark-NT-R: What Next?\n");
     EXPECT_FALSE(state->peripherals.file.is_open());
@@ -246,7 +220,7 @@ TEST(FileNames, EndAtAnyCharacterUpToBlank) {
 
 TEST(ReaderData, FailingDatumEndsABatchRun) {
     auto state = state_new();
-    CommandInput input(*state, "7\n");
+    CommandFile input(*state, "7\n");
     EXPECT_THROW(reader_data_accept(*state), FATAL_EXCEPTION);
     EXPECT_EQ(console_text(*state), "Quenmark-NT-R: Character Ignored\n");
 }

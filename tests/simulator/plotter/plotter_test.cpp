@@ -17,17 +17,11 @@
 #include "console/console.h"
 #include "console/end_of_run.h"
 #include "peripherals/peripherals.h"
+#include "simulator_test_support.h"
 
 namespace {
 
 using Pixel = std::pair<int, int>;  // x, y
-
-// The state is too large for the stack, as in the simulator itself.
-std::unique_ptr<SimulatorState> state_new() { return std::make_unique<SimulatorState>(); }
-
-std::string console_text(const SimulatorState& state) {
-    return std::string(state.console.writer.buffer, state.console.writer.used);
-}
 
 // The plot as it is once the window is open: the first pen step then opens nothing, and the
 // strokes go to a blank white picture of the window's size (or to none at all).

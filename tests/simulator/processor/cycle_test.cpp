@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/end_of_run.h"
+#include "fixture.h"
 #include "processor/processor.h"
 #include "test_machine.h"
 
@@ -277,17 +278,6 @@ class TimeStamp : public testing::Test {
         setenv("TZ", "UTC", 1);
         tzset();
     }
-    // Seconds since the epoch of a UTC date and time.
-    static std::int64_t utc(int year, int month, int day, int hour, int minute, int second) {
-        tm parts{};
-        parts.tm_year = year - 1900;
-        parts.tm_mon = month - 1;
-        parts.tm_mday = day;
-        parts.tm_hour = hour;
-        parts.tm_min = minute;
-        parts.tm_sec = second;
-        return timegm(&parts);
-    }
 };
 
 TEST_F(TimeStamp, RoundsToTheNearestSecond) {
@@ -310,7 +300,8 @@ TEST_F(TimeStamp, RoundsToTheNearestSecond) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TestMachine t;
-        fixed_time = {utc(c.year, c.month, c.day, c.hour, c.minute, c.second), c.nanoseconds};
+        fixed_time = {fixture::utc_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second),
+                      c.nanoseconds};
         t.state().clock = fixed_clock;
         time_stamp(t.state());
         EXPECT_EQ(t.output(), prefix + c.text + "\n");
@@ -321,7 +312,7 @@ TEST_F(TimeStamp, RoundsToTheNearestSecond) {
 
 TEST_F(TimeStamp, IsTheInstructionAtAddress123AndChangesNoRegister) {
     TestMachine t;
-    fixed_time = {utc(2026, 12, 6, 14, 5, 9), 0};
+    fixed_time = {fixture::utc_seconds(2026, 12, 6, 14, 5, 9), 0};
     t.state().clock = fixed_clock;
     t.state().console.tracing_on = true;
     // Address 123 reached through the modifier: /15 0 with B = 123.

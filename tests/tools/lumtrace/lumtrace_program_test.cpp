@@ -28,7 +28,7 @@ TEST_F(LumtraceProgram, ConvertsEachNamedTape) {
     tape_write("b.tap", {141, 72, 201, 7, 20});
 
     EXPECT_EQ(run("a.tap\nb.tap\n"), 0);
-    EXPECT_EQ(file_text("out.txt"),
+    EXPECT_EQ(fixture::file_read("out.txt"),
               "<! File Name \"a.tap\" !>\n"
               "<! 920 FlexoWriter Code !>\n"
               "\n"
@@ -38,13 +38,13 @@ TEST_F(LumtraceProgram, ConvertsEachNamedTape) {
               "HI<! Parity Error !><! Halt Code !>\n"
               "<! 0 Files Ignored & 2 Files Scanned !>\n"
               "<! 1 Parity Errors & 0 Other Problems !>\n");
-    EXPECT_EQ(file_text("err.txt"), "");
+    EXPECT_EQ(fixture::file_read("err.txt"), "");
 }
 
 TEST_F(LumtraceProgram, MissingTapeStopsWithStatusOne) {
     EXPECT_EQ(run("gone.tap\n"), 1);
-    EXPECT_EQ(file_text("out.txt"), "<! File Name \"gone.tap\" !>\n");
-    EXPECT_EQ(file_text("err.txt"),
+    EXPECT_EQ(fixture::file_read("out.txt"), "<! File Name \"gone.tap\" !>\n");
+    EXPECT_EQ(fixture::file_read("err.txt"),
               "Lumtrace: cannot read \"gone.tap\": No such file or directory\n");
 }
 
@@ -52,7 +52,7 @@ TEST_F(LumtraceProgram, TextThatCannotBeWrittenFailsTheRun) {
     tape_write("a.tap", {0, 0, 18, 65, 156});
 
     EXPECT_EQ(run("a.tap\n", "/dev/full"), 1);
-    EXPECT_EQ(file_text("err.txt"), "Lumtrace: the text could not be written out\n");
+    EXPECT_EQ(fixture::file_read("err.txt"), "Lumtrace: the text could not be written out\n");
 }
 
 }  // namespace

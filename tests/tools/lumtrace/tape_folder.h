@@ -3,17 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>  // mkdtemp
 
 #include <bit>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fixture.h"
 
 using Rows = std::vector<int>;
 
@@ -79,18 +79,11 @@ inline Rows flexowriter(std::string_view text) {
 class TapeFolder : public testing::Test {
    protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lumtrace_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        std::filesystem::current_path(folder_.path());
     }
 
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
 
     static void tape_write(const std::string& name, const Rows& rows) {
         std::ofstream tape(name, std::ios::binary);
@@ -98,12 +91,7 @@ class TapeFolder : public testing::Test {
         ASSERT_TRUE(tape.good()) << name;
     }
 
-    static std::string file_text(const std::string& name) {
-        std::ifstream file(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-    std::filesystem::path folder_;
+    fixture::ScratchDirectory folder_;
     std::filesystem::path previous_;
 };
 

@@ -12,14 +12,6 @@
 
 namespace {
 
-PunchOptions options_of(TapeCode code, int leader, bool halt = true) {
-    PunchOptions options;
-    options.code = code;
-    options.leader = leader;
-    options.halt = halt;
-    return options;
-}
-
 TEST(TapePunch, WholeTapesPunchedByHand) {
     struct Case {
         const char* what;

@@ -23,14 +23,6 @@ std::string code_line(TapeCode code) {
                                       : "<! 920 FlexoWriter Code !>\n";
 }
 
-PunchOptions options_of(TapeCode code, int leader, bool halt = true) {
-    PunchOptions options;
-    options.code = code;
-    options.leader = leader;
-    options.halt = halt;
-    return options;
-}
-
 // Random lines of the characters both codes carry: the printing characters, space and tab. A
 // line never ends in a space or tab, which Lumtrace does not show, and a tab never directly
 // follows a space, since Lumtrace drops spaces before a tab and would start the tab from an

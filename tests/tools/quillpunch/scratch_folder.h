@@ -1,18 +1,20 @@
-// A scratch folder for tests that run the real programs, and a way to run one there with given
-// standard input, catching its standard output, standard error and exit status.
+// What the punch's tests share: tapes as rows, the punch's options, and a scratch folder for
+// tests that run the real programs, with a way to run one there with given standard input,
+// catching its standard output, standard error and exit status.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>  // mkdtemp
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "fixture.h"
+#include "quillpunch.h"
 
 using Rows = std::vector<std::uint8_t>;
 
@@ -23,6 +25,14 @@ inline Rows operator+(Rows front, const Rows& back) {
 
 inline Rows blank_rows(std::size_t count) { return Rows(count, 0); }
 
+inline PunchOptions options_of(TapeCode code, int leader, bool halt = true) {
+    PunchOptions options;
+    options.code = code;
+    options.leader = leader;
+    options.halt = halt;
+    return options;
+}
+
 struct ProgramRun {
     int status;  // the exit status, or -1 when the program did not exit normally
     std::string out;
@@ -31,16 +41,7 @@ struct ProgramRun {
 
 class ScratchFolder : public testing::Test {
    protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillpunch_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string path(const std::string& name) const { return (folder_.path() / name).string(); }
 
     void file_write(const std::string& name, const std::string& bytes) const {
         std::ofstream file(path(name), std::ios::binary);
@@ -52,10 +53,7 @@ class ScratchFolder : public testing::Test {
         file_write(name, std::string(rows.begin(), rows.end()));
     }
 
-    std::string file_text(const std::string& name) const {
-        std::ifstream file(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    std::string file_text(const std::string& name) const { return fixture::file_read(path(name)); }
 
     // Runs `program` with `arguments` (each passed as one word) and `input` on its standard
     // input. Standard output goes to `out_path` when one is given, else it is caught.
@@ -80,5 +78,5 @@ class ScratchFolder : public testing::Test {
         return text + "'";
     }
 
-    std::filesystem::path folder_;
+    fixture::ScratchDirectory folder_;
 };

@@ -1,5 +1,5 @@
-// What the console tests share: a fresh state, the text written to the console so far, and a
-// command file opened as the current command input.
+// What the simulator's unit tests share: a fresh state, the text written to the console so far,
+// and a command file opened as the current command input.
 #pragma once
 
 #include <cstdio>
