@@ -284,6 +284,14 @@ TEST_F(Conversion, TabStops) {
         {"920 tab", flexowriter("\nAB\tC\x14"), flexowriter_line + "\nAB        C<! Halt Code !>\n",
          one_clean_file},
     });
+    // 72000 columns of annotations, more than the output holds before it is written out: the
+    // tab from column 72001 goes to 72007.
+    std::string annotations;
+    for (int i = 0; i < 4000; ++i) annotations += "<! Parity Error !>";
+    expect_conversions({{"a tab after 4000 annotations",
+                         teletype("\n") + Rows(4000, 7) + teletype("\tY\x14"),
+                         teletype_line + "\n" + annotations + "      Y<! Halt Code !>\n",
+                         {0, 1, 4000, 0}}});
 }
 
 TEST_F(Conversion, HaltCodes) {
