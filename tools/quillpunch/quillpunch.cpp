@@ -9,6 +9,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "command_line.h"
 #include "flexowriter_code.h"
 
 namespace {
@@ -180,22 +181,6 @@ const char* code_name(TapeCode code) {
     return "";
 }
 
-const char* const usage_line =
-    "usage: Quillpunch [--code 903|920] [--leader N] [--no-halt] < text > tape\n";
-
-const char* const help_text =
-    "Punches UTF-8 text from standard input as a paper tape on standard output.\n"
-    "  --code 903|920  the tape code: 903 TeleType (the default) or 920 FlexoWriter\n"
-    "  --leader N      blank rows before and after the text, 0 to 10000 (30 when not given)\n"
-    "  --no-halt       leave out the halt code after the text\n"
-    "  --help          print this help and exit\n";
-
-// The value after an option, which must be there.
-const std::string& option_value(const std::vector<std::string>& arguments, std::size_t& at) {
-    if (at + 1 >= arguments.size()) throw BAD_USAGE{"option " + arguments[at] + " needs a value"};
-    return arguments[++at];
-}
-
 // A leader length: decimal digits only, no sign, at most leader_maximum.
 int leader_get(const std::string& value) {
     int leader = -1;
@@ -204,11 +189,19 @@ int leader_get(const std::string& value) {
         !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
     const auto [stop, error] = std::from_chars(value.data(), end, leader);
     if (!digits_only || error != std::errc() || stop != end || leader > leader_maximum) {
-        throw BAD_USAGE{"--leader wants a number of rows from 0 to " +
-                        std::to_string(leader_maximum) + ", not \"" + value + "\""};
+        throw USAGE_ERROR{"--leader wants a number of rows from 0 to " +
+                          std::to_string(leader_maximum) + ", not \"" + value + "\""};
     }
     return leader;
 }
+
+enum OptionKey { code_key, leader_key, no_halt_key };
+
+constexpr ProgramOption quillpunch_options[] = {
+    {"code", true, code_key},
+    {"leader", true, leader_key},
+    {"no-halt", false, no_halt_key},
+};
 
 }  // namespace
 
@@ -272,48 +265,58 @@ Tape tape_punch(std::string_view text, const PunchOptions& options) {
     return tape;
 }
 
-CommandLine command_line_get(const std::vector<std::string>& arguments) {
+const ProgramDescription quillpunch_program = {
+    "Quillpunch",
+    "usage: Quillpunch [--code 903|920] [--leader N] [--no-halt] < text > tape",
+    "Punches UTF-8 text from standard input as a paper tape on standard output.\n"
+    "  --code 903|920  the tape code: 903 TeleType (the default) or 920 FlexoWriter\n"
+    "  --leader N      blank rows before and after the text, 0 to 10000 (30 when not given)\n"
+    "  --no-halt       leave out the halt code after the text\n"
+    "  --help          print this help and exit\n"
+    "  --version       print the version and exit\n"};
+
+CommandLine command_line_get(const std::vector<std::string>& arguments, std::FILE* out,
+                             std::FILE* err) {
     CommandLine command_line;
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& argument = arguments[at];
-        if (argument == "--help") {
-            command_line.help = true;
-            return command_line;
-        } else if (argument == "--code") {
-            const std::string& value = option_value(arguments, at);
-            if (value == "903") {
-                command_line.options.code = TapeCode::teletype;
-            } else if (value == "920") {
-                command_line.options.code = TapeCode::flexowriter;
-            } else {
-                throw BAD_USAGE{"--code wants 903 or 920, not \"" + value + "\""};
+    std::vector<std::string> with_name{quillpunch_program.name};
+    with_name.insert(with_name.end(), arguments.begin(), arguments.end());
+    const ParsedCommandLine parsed = command_line_parse(
+        quillpunch_program, with_name, quillpunch_options,
+        [&](int key, const char* value) {
+            switch (static_cast<OptionKey>(key)) {
+                case code_key:
+                    if (std::string_view(value) == "903") {
+                        command_line.options.code = TapeCode::teletype;
+                    } else if (std::string_view(value) == "920") {
+                        command_line.options.code = TapeCode::flexowriter;
+                    } else {
+                        throw USAGE_ERROR{"--code wants 903 or 920, not \"" + std::string(value) +
+                                          "\""};
+                    }
+                    break;
+                case leader_key:
+                    command_line.options.leader = leader_get(value);
+                    break;
+                case no_halt_key:
+                    command_line.options.halt = false;
+                    break;
             }
-        } else if (argument == "--leader") {
-            command_line.options.leader = leader_get(option_value(arguments, at));
-        } else if (argument == "--no-halt") {
-            command_line.options.halt = false;
-        } else if (argument.starts_with("-")) {
-            throw BAD_USAGE{"unknown option \"" + argument + "\""};
-        } else {
-            throw BAD_USAGE{"unexpected argument \"" + argument + "\"; the text comes on " +
-                            "standard input"};
-        }
+        },
+        out, err);
+    command_line.exit_status = parsed.exit_status;
+    if (!command_line.exit_status && !parsed.operands.empty()) {
+        std::fprintf(err, "Quillpunch: unexpected argument \"%s\"; the text comes on standard input\n%s\n",
+                     parsed.operands.front().c_str(), quillpunch_program.usage);
+        command_line.exit_status = 2;
     }
     return command_line;
 }
 
-int quillpunch_run(const std::vector<std::string>& arguments, std::istream& text,
-                   std::ostream& tape, std::ostream& err) {
-    // The one catch of the run: a bad command line or unpunchable text ends it here, before
-    // anything is written to the tape.
+int quillpunch_run(const CommandLine& command_line, std::istream& text, std::ostream& tape,
+                   std::ostream& err) {
+    // The one catch of the run: unpunchable text ends it here, before anything is written to
+    // the tape.
     try {
-        const CommandLine command_line = command_line_get(arguments);
-        if (command_line.help) {
-            tape << usage_line << help_text;
-            tape.flush();
-            return 0;
-        }
-
         std::string input;
         char block[65536];
         while (text.read(block, sizeof block) || text.gcount() > 0) {
@@ -333,9 +336,6 @@ int quillpunch_run(const std::vector<std::string>& arguments, std::istream& text
             return 1;
         }
         return 0;
-    } catch (const BAD_USAGE& failure) {
-        err << "Quillpunch: " << failure.complaint << '\n' << usage_line;
-        return 2;
     } catch (const UNPUNCHABLE_TEXT& failure) {
         err << "Quillpunch: line " << failure.line << ", column " << failure.column << ": "
             << failure.complaint << '\n';

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +34,6 @@ struct UNPUNCHABLE_TEXT {
     std::string complaint;  // e.g. "\"é\" (U+00E9) cannot be punched in the 903 code"
 };
 
-// A command line that cannot be understood.
-struct BAD_USAGE {
-    std::string complaint;  // e.g. "unknown option \"--fast\""
-};
-
 // Appends the rows for one character of text and returns true; returns false, leaving `tape`
 // as it was, when the code cannot carry the character. Text characters are tab, line feed and
 // the ASCII printing characters; in the 920 code some of these take two rows, an overstrike
@@ -49,16 +46,18 @@ Tape tape_punch(std::string_view text, const PunchOptions& options);
 
 struct CommandLine {
     PunchOptions options;
-    bool help = false;  // --help was given: print the usage and punch nothing
+    std::optional<int> exit_status;  // set when the program ends without punching
 };
 
 // The options from the program's arguments (without the program name), read left to right; a
-// later option overrides an earlier one, and --help ends the reading. Throws BAD_USAGE.
-CommandLine command_line_get(const std::vector<std::string>& arguments);
+// later option overrides an earlier one. --help and --version are answered on `out`, a command
+// line that cannot be understood on `err`; the program then ends with `exit_status`.
+CommandLine command_line_get(const std::vector<std::string>& arguments, std::FILE* out,
+                             std::FILE* err);
 
 // Runs the program: reads all of `text`, and writes the tape to `tape` only once the whole text
-// has been accepted. Returns the exit status: 0 when the tape (or the help) was written; 1 when
-// the text cannot be punched, with one line on `err` naming the place, or the text could not be
-// read or the tape not written; 2 for a bad command line, with the reason and the usage on `err`.
-int quillpunch_run(const std::vector<std::string>& arguments, std::istream& text,
-                   std::ostream& tape, std::ostream& err);
+// has been accepted. Returns the exit status: 0 when the tape was written; 1 when the text
+// cannot be punched, with one line on `err` naming the place, or the text could not be read or
+// the tape not written.
+int quillpunch_run(const CommandLine& command_line, std::istream& text, std::ostream& tape,
+                   std::ostream& err);

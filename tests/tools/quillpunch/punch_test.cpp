@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "quillpunch.h"
 #include "scratch_folder.h"
 
@@ -185,37 +188,69 @@ TEST(TapePunch, RefusesWhatTheCodeCannotCarry) {
     }
 }
 
+// The command line as the program reads it, with what it printed on each stream.
+struct ReadCommandLine {
+    CommandLine command_line;
+    std::string out, err;
+};
+
+ReadCommandLine command_line_read(const std::vector<std::string>& arguments) {
+    char* out_text = nullptr;
+    char* err_text = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    ReadCommandLine read{command_line_get(arguments, out, err), "", ""};
+    std::fclose(out);
+    std::fclose(err);
+    read.out.assign(out_text, out_size);
+    read.err.assign(err_text, err_size);
+    std::free(out_text);
+    std::free(err_text);
+    return read;
+}
+
 TEST(CommandLine, ReadsOptionsLeftToRight) {
     struct Case {
         std::vector<std::string> arguments;
         TapeCode code;
         int leader;
         bool halt;
-        bool help;
     };
     const TapeCode teletype = TapeCode::teletype;
     const TapeCode flexowriter = TapeCode::flexowriter;
     const Case cases[] = {
-        {{}, teletype, 30, true, false},
-        {{"--code", "920"}, flexowriter, 30, true, false},
-        {{"--code", "903"}, teletype, 30, true, false},
-        {{"--code", "920", "--code", "903"}, teletype, 30, true, false},
-        {{"--leader", "0"}, teletype, 0, true, false},
-        {{"--leader", "10000"}, teletype, 10000, true, false},
-        {{"--leader", "007"}, teletype, 7, true, false},
-        {{"--no-halt"}, teletype, 30, false, false},
-        {{"--no-halt", "--leader", "5", "--code", "920"}, flexowriter, 5, false, false},
-        {{"--help"}, teletype, 30, true, true},
-        {{"--no-halt", "--help", "--no-such-option"}, teletype, 30, false, true},
+        {{}, teletype, 30, true},
+        {{"--code", "920"}, flexowriter, 30, true},
+        {{"--code=920"}, flexowriter, 30, true},
+        {{"--code", "903"}, teletype, 30, true},
+        {{"--code", "920", "--code", "903"}, teletype, 30, true},
+        {{"--leader", "0"}, teletype, 0, true},
+        {{"--leader", "10000"}, teletype, 10000, true},
+        {{"--leader", "007"}, teletype, 7, true},
+        {{"--no-halt"}, teletype, 30, false},
+        {{"--no-halt", "--leader", "5", "--code", "920"}, flexowriter, 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const CommandLine command_line = command_line_get(c.arguments);
-        EXPECT_EQ(command_line.options.code, c.code);
-        EXPECT_EQ(command_line.options.leader, c.leader);
-        EXPECT_EQ(command_line.options.halt, c.halt);
-        EXPECT_EQ(command_line.help, c.help);
+        const ReadCommandLine read = command_line_read(c.arguments);
+        EXPECT_FALSE(read.command_line.exit_status.has_value());
+        EXPECT_EQ(read.command_line.options.code, c.code);
+        EXPECT_EQ(read.command_line.options.leader, c.leader);
+        EXPECT_EQ(read.command_line.options.halt, c.halt);
+        EXPECT_EQ(read.out + read.err, "");
     }
+}
+
+TEST(CommandLine, HelpAndVersionEndTheProgramAtOnce) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"--no-halt", "--help", "--no-such-option"}, {"--version"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const ReadCommandLine read = command_line_read(arguments);
+        EXPECT_EQ(read.command_line.exit_status, 0);
+        EXPECT_EQ(read.err, "");
+    }
+    EXPECT_EQ(command_line_read({"--version"}).out, "Quillpunch " + std::string(project_version) + "\n");
 }
 
 TEST(CommandLine, RefusesWhatItCannotRead) {
@@ -228,8 +263,8 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
         {{"--code", "904"}, "--code wants 903 or 920, not \"904\""},
         {{"--code", "920x"}, "--code wants 903 or 920, not \"920x\""},
         {{"--code"}, "option --code needs a value"},
-        {{"--code=920"}, "unknown option \"--code=920\""},
         {{"--leader"}, "option --leader needs a value"},
+        {{"--no-halt=1"}, "option --no-halt=1 takes no value"},
         {{"--leader", "-1"}, leader_range + "\"-1\""},
         {{"--leader", "+5"}, leader_range + "\"+5\""},
         {{"--leader", " 5"}, leader_range + "\" 5\""},
@@ -246,12 +281,12 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        try {
-            command_line_get(c.arguments);
-            ADD_FAILURE() << "the command line was accepted";
-        } catch (const BAD_USAGE& failure) {
-            EXPECT_EQ(failure.complaint, c.complaint);
-        }
+        const ReadCommandLine read = command_line_read(c.arguments);
+        EXPECT_EQ(read.command_line.exit_status, 2);
+        EXPECT_EQ(read.out, "");
+        EXPECT_EQ(read.err, "Quillpunch: " + c.complaint +
+                                "\nusage: Quillpunch [--code 903|920] [--leader N] [--no-halt] "
+                                "< text > tape\n");
     }
 }
 
