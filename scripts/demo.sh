@@ -2,6 +2,7 @@
 # Sets up, builds, and runs the simulator on the demo in demo/, in a scratch working directory so
 # that the repository stays clean; then shows the punched tape with the two tape tools.
 set -euo pipefail
+setup_for=run
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 build_tree build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build and the tests need and this machine lacks, then
-# configures and builds. Sourced by demo.sh and test.sh; safe to run again.
+# Installs, with apt-get, whatever the build (and, unless setup_for=run, the tests) need and this
+# machine lacks, then configures and builds. Sourced by demo.sh and test.sh; safe to run again.
 set -euo pipefail
 
+# What building and running the programs needs; the tests need more. A script that only builds
+# and runs (demo.sh) sets setup_for=run before sourcing this file.
 packages=(
     g++ cmake make pkg-config          # compiler and build
-    libgtest-dev                       # unit tests
-    libgtk-3-dev libxtst-dev           # the plot window, and the pointer for its tests
-    xvfb openbox xdotool x11-apps imagemagick  # window tests on a virtual display
-    clang libclang-rt-14-dev           # fuzzing
-    man-db groff-base                  # checking the manual pages
+    libgtk-3-dev                       # the plot window
 )
+if [[ ${setup_for:-test} == test ]]; then
+    packages+=(
+        libgtest-dev                       # unit tests
+        libxtst-dev                        # the pointer, for the window tests
+        xvfb openbox xdotool x11-apps imagemagick  # window tests on a virtual display
+        clang libclang-rt-14-dev           # fuzzing
+        man-db groff-base                  # checking the manual pages
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,9 +1,16 @@
-// The simulator's entry point: the state record, the interrupt handler, and the run.
+// The simulator's entry point: the options, the state record, the interrupt handler, and the run.
 #include <signal.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "console/console.h"
 #include "console/end_of_run.h"
 #include "peripherals/peripheral_state.h"
@@ -24,14 +31,42 @@ void write_all(int fd, const void* data, std::size_t size) {
     }
 }
 
+// Appends the decimal digits of `value` at `at`; returns the end. Safe in a signal handler.
+char* decimal_append(char* at, std::int64_t value) {
+    char digits[24];
+    int n = 0;
+    auto magnitude = static_cast<std::uint64_t>(value < 0 ? 0 : value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n > 0) *at++ = digits[--n];
+    return at;
+}
+
+char* text_append(char* at, const char* text) {
+    while (*text != '\0') *at++ = *text++;
+    return at;
+}
+
 // The operator interrupted the run or closed its terminal, or the console's reader went away:
-// keep every byte punched and every character that can still be printed, then end as the
-// signal would have ended the program.
+// keep every byte punched and every character that can still be printed, say where the machine
+// was (as of its last thousandth-instruction service), then end as the signal would have ended
+// the program.
 extern "C" void interrupt_handler(int signal_number) {
     SimulatorState& state = *interrupted_state;
     ByteFile& tape = state.peripherals.tape;
     if (tape.fd >= 0 && !tape.failed) write_all(tape.fd, tape.buffer, tape.end);
     write_all(state.console.writer.fd, state.console.writer.buffer, state.console.writer.used);
+    char line[160];
+    char* end = text_append(line, "Quenmark-NT: ended by signal ");
+    end = decimal_append(end, signal_number);
+    end = text_append(end, " at address ");
+    end = decimal_append(end, state.machine.sequence_control_register);
+    end = text_append(end, ", instruction ");
+    end = decimal_append(end, state.instcount);
+    *end++ = '\n';
+    write_all(2, line, static_cast<std::size_t>(end - line));
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
@@ -66,10 +101,58 @@ void interrupt_handlers_remove() {
     interrupted_state = nullptr;
 }
 
+constexpr ProgramDescription simulator_program = {
+    "Quenmark-NT",
+    "usage: Quenmark-NT [OPTION...]",
+    "Runs the Elliott 18-bit computer on the files of the current directory: the store images\n"
+    "Quenmark-NT.M0.dat and Quenmark-NT.M1.dat, the command file ElliottIn.dat, and the\n"
+    "program library and tapes the commands name. Everything the machine prints goes to\n"
+    "standard output; a run that fails says why on standard error and ends with status 1.\n"
+    "  --max-instructions N  end the run, as a failure, once N instructions have been executed\n"
+    "  --help                print this help and exit\n"
+    "  --version             print the version and exit\n"};
+
+enum OptionKey { max_instructions_key };
+
+constexpr ProgramOption simulator_options[] = {
+    {"max-instructions", true, max_instructions_key},
+};
+
+std::int64_t instruction_count_get(const char* value) {
+    const std::string text = value;
+    std::int64_t count = -1;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        error != std::errc() || stop != text.data() + text.size() ||
+        count == std::numeric_limits<std::int64_t>::max()) {
+        throw USAGE_ERROR{"--max-instructions wants a number of instructions, not \"" + text +
+                          "\""};
+    }
+    return count;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     auto state = std::make_unique<SimulatorState>();
+    const ParsedCommandLine command_line = command_line_parse(
+        simulator_program, std::vector<std::string>(argv, argv + argc), simulator_options,
+        [&](int key, const char* value) {
+            switch (static_cast<OptionKey>(key)) {
+                case max_instructions_key:
+                    state->instruction_limit = instruction_count_get(value);
+                    break;
+            }
+        },
+        stdout, stderr);
+    if (command_line.exit_status) return *command_line.exit_status;
+    if (!command_line.operands.empty()) {
+        std::fprintf(stderr,
+                     "Quenmark-NT: unexpected argument \"%s\"; the simulator works on the files "
+                     "of the current directory\n%s\n",
+                     command_line.operands.front().c_str(), simulator_program.usage);
+        return 2;
+    }
     interrupt_handlers_install(*state);
     const int status = simulator_run(*state);
     interrupt_handlers_remove();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <limits>
+#include <string>
 
 #include "console/console_state.h"
 #include "peripherals/peripheral_state.h"
@@ -13,6 +15,14 @@
 struct CalendarTime {
     std::int64_t seconds = 0;
     std::int64_t nanoseconds = 0;
+};
+
+// How the run is going to end, for the exit status and the line on standard error. The
+// console is never told: what it shows is the same whichever way the run ends.
+struct RunEnding {
+    std::string failure;          // what ended the run and where; empty while nothing failed
+    std::string console_failure;  // standard output could not be written, and why
+    bool punch_failed = false;    // punched bytes were lost (and reported when it happened)
 };
 
 struct SimulatorState {
@@ -26,6 +36,11 @@ struct SimulatorState {
     CalendarTime simstop;
     std::int32_t year = 0, month = 0, day = 0;  // local date of simstop
     std::int64_t stop = 0;                      // elapsed nanoseconds, simstop minus simstart
+
+    // The run ends once this many instructions have been executed (--max-instructions).
+    std::int64_t instruction_limit = std::numeric_limits<std::int64_t>::max();
+    bool executing = false;  // the machine runs (rather than the command loop)
+    RunEnding ending;
 
     CalendarTime (*clock)() = nullptr;  // the local clock; tests put a fixed one here
 };

@@ -1,10 +1,11 @@
 // The command reader. One line is held at a time, ended by a line feed, or by the code 20 where
-// the input ended; it is read whole however long it is.
+// the input ended; it is read whole up to a mebibyte.
 #include "command_reader.h"
 
 #include <cstdio>
 
 #include "console.h"
+#include "end_of_run.h"
 
 namespace {
 
@@ -25,10 +26,19 @@ void line_read(SimulatorState& state) {
     std::string& buffer = state.console.input_buffer;
     buffer.clear();
     std::FILE* file = current_file(state);
+    ++state.console.lines_read[static_cast<int>(state.console.current_input)];
     int c = EOF;
     if (file != nullptr) {
-        while ((c = getc_unlocked(file)) != EOF && c != '\n')
+        while ((c = getc_unlocked(file)) != EOF && c != '\n') {
+            // No command is that long: input that never ends a line (a device, a damaged file)
+            // must not take all memory.
+            if (buffer.size() == longest_command_line) {
+                run_failure_record(state, "a line longer than " +
+                                              std::to_string(longest_command_line) + " bytes");
+                throw FATAL_EXCEPTION{};
+            }
             buffer.push_back(static_cast<char>(c));
+        }
     }
     if (c == '\n') {
         if (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();
@@ -63,7 +73,13 @@ void character_get(SimulatorState& state) {
     const int c = character_look(state);
     if (c == end_of_input_code) {
         state.console.batch_mode_rather_than_interactive = true;
-        error_put(state, "Read Beyond File");
+        // The end of the command input is the orderly end of the run; the library running out
+        // while the program still reads from it is a failure.
+        if (state.console.current_input == CommandInput::library) {
+            error_put(state, "Read Beyond File", "the library ended while the program read it");
+        }
+        message_put(state, "Read Beyond File");
+        throw FATAL_EXCEPTION{};
     } else if (c == line_end_code) {
         state.console.input_column = -1;
     } else {

@@ -1,6 +1,7 @@
 // The command reader: the current command input as characters with one character of look-ahead.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 inline constexpr int line_end_code = 10;
 inline constexpr int end_of_input_code = 20;
+// A command line longer than this ends the run as an error in batch mode does.
+inline constexpr std::size_t longest_command_line = 1 << 20;
 
 // The current character (0..255), reading a new line when none is held.
 int character_look(SimulatorState& state);

@@ -4,9 +4,12 @@
 #include "console.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "end_of_run.h"
 
@@ -65,10 +68,102 @@ int buffer_write_out(int fd, const void* data, std::size_t& used) {
     return error;
 }
 
+namespace {
+
+std::int64_t monotonic_nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
 void console_flush(SimulatorState& state) {
     ConsoleWriter& writer = state.console.writer;
-    // A console that is gone leaves nothing sensible to do with the text.
-    if (writer.used != 0) buffer_write_out(writer.fd, writer.buffer, writer.used);
+    if (writer.used == 0) return;
+    // A console that is gone leaves nothing sensible to do with the text but to say so at the
+    // end, on standard error, and fail the run.
+    if (const int error = buffer_write_out(writer.fd, writer.buffer, writer.used)) {
+        std::string& failure = state.ending.console_failure;
+        if (failure.empty()) {
+            failure = std::string("standard output could not be written: ") + std::strerror(error);
+        }
+    }
+    writer.last_write = monotonic_nanoseconds();
+}
+
+void console_service(SimulatorState& state) {
+    ConsoleWriter& writer = state.console.writer;
+    constexpr std::int64_t tenth_of_a_second = 100000000;
+    if (writer.used != 0 && monotonic_nanoseconds() - writer.last_write >= tenth_of_a_second) {
+        console_flush(state);
+    }
+}
+
+std::string_view command_input_name(const SimulatorState& state) {
+    switch (state.console.current_input) {
+        case CommandInput::command_file:
+            return "ElliottIn.dat";
+        case CommandInput::keyboard:
+            return "keyboard";
+        case CommandInput::library:
+            return "Quenmark-NT.LIBRARY.dat";
+    }
+    return "";
+}
+
+std::string run_place(const SimulatorState& state) {
+    // Built by appending: GCC 12 warns, wrongly, about a string added to a literal here.
+    std::string place;
+    if (state.executing) {
+        place.append("address ")
+            .append(std::to_string(state.machine.old_sequence_control_register))
+            .append(", instruction ")
+            .append(std::to_string(state.instcount));
+        return place;
+    }
+    const ConsoleState& console = state.console;
+    place.append(command_input_name(state))
+        .append(":")
+        .append(std::to_string(console.lines_read[static_cast<int>(console.current_input)]));
+    if (console.input_column >= 0) {
+        place.append(":").append(std::to_string(console.input_column + 1));
+    }
+    return place;
+}
+
+namespace {
+
+// A command line as it can be shown on one line of standard error: control characters and
+// bytes above 126 escaped, and a very long line cut short.
+std::string command_line_image(const std::string& line) {
+    constexpr std::size_t longest = 200;
+    std::string image;
+    for (std::size_t i = 0; i < line.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 32 || c > 126 || c == '"' || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            image += escaped;
+        } else {
+            image += static_cast<char>(c);
+        }
+    }
+    if (line.size() > longest) image += "...";
+    return image;
+}
+
+}  // namespace
+
+void run_failure_record(SimulatorState& state, std::string_view item, std::string_view detail) {
+    std::string failure = run_place(state) + ": " + std::string(item);
+    const std::string& line = state.console.input_buffer;
+    // The line held, less its end; the end of the input has no text to show.
+    if (!state.executing && line.size() > 1) {
+        failure += " in \"" + command_line_image(line.substr(0, line.size() - 1)) + "\"";
+    }
+    if (!detail.empty()) failure += " (" + std::string(detail) + ")";
+    state.ending.failure = failure;
 }
 
 void character_put(SimulatorState& state, char item) {
@@ -101,9 +196,12 @@ void message_put(SimulatorState& state, std::string_view item) {
     ensure_new_line(state);
 }
 
-void error_put(SimulatorState& state, std::string_view item) {
+void error_put(SimulatorState& state, std::string_view item, std::string_view detail) {
     message_put(state, item);
-    if (state.console.batch_mode_rather_than_interactive) throw FATAL_EXCEPTION{};
+    if (state.console.batch_mode_rather_than_interactive) {
+        run_failure_record(state, item, detail);
+        throw FATAL_EXCEPTION{};
+    }
 }
 
 void natural_put(SimulatorState& state, long long item) {
@@ -136,6 +234,9 @@ void information_put(SimulatorState& state, int address,
                      bool display_registers_rather_than_formats) {
     if (address < 0 || address > 16383) {
         message_put(state, "Adress not fitting 14 bits encountered! Dumping:");
+        run_failure_record(state, "emergency stop",
+                           "address " + std::to_string(address) +
+                               " is outside the words 0 to 16383 that can be shown");
         throw TROUBLE{};
     }
     const MachineState& machine = state.machine;

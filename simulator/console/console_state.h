@@ -1,6 +1,7 @@
 // The operator console: the output writer, the command reader and the command set's settings.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,7 @@ struct ConsoleWriter {
     int stream_column = 0;  // characters on the current line of the stream itself
     int line_length = 0;    // 0: no automatic break; 72 once start-up has set it
     int fd = 1;
+    std::int64_t last_write = 0;  // monotonic nanoseconds of the last write-out
 };
 
 struct ConsoleState {
@@ -27,6 +29,7 @@ struct ConsoleState {
     std::int32_t input_column = -1;  // -1: no line held
     std::FILE* f = nullptr;          // the command file, open for the whole run
     CommandInput current_input = CommandInput::command_file;
+    std::array<std::int64_t, 3> lines_read{};  // per CommandInput: the number of the line held
     bool batch_mode_rather_than_interactive = true;
 
     bool tracing_on = false;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "../peripherals/peripherals.h"
 #include "../plotter/plotter.h"
@@ -43,11 +45,18 @@ void standard_streams_hold() {
     }
 }
 
-}  // namespace
+// The line on standard error for a file the run needed and did not find.
+std::string missing_files_failure(const MISSING_FILE& missing) {
+    std::string failure = missing.names.size() > 1 ? "missing files: " : "missing file: ";
+    for (std::size_t i = 0; i < missing.names.size(); ++i) {
+        failure += (i == 0 ? "" : ", ") + missing.names[i];
+    }
+    return failure;
+}
 
-int simulator_run(SimulatorState& state) {
-    standard_streams_hold();
-    int status = 0;
+// The ends of the run that the simulator itself knows, each reported as its own way of ending
+// asks. Anything else thrown passes through to the caller.
+void run_ends_handle(SimulatorState& state) {
     try {
         start_up(state);
         command_loop(state);
@@ -58,16 +67,39 @@ int simulator_run(SimulatorState& state) {
     } catch (const TROUBLE&) {
         store_dump_put(state);
         run_report_put(state, "Simulation EMERGENCY stopped after");
-    } catch (const MISSING_FILE&) {
+    } catch (const MISSING_FILE& missing) {
         missing_files_advice_put(state);
+        state.ending.failure = missing_files_failure(missing);
     } catch (const RANGE_FAILURE&) {
         plot_off_screen_report(state);
+        run_failure_record(state, "the plotter's pen left the range of its coordinates");
+    } catch (const INSTRUCTION_LIMIT&) {
+        state.ending.failure = "the limit of " + std::to_string(state.instruction_limit) +
+                               " instructions was reached; the next instruction was at " +
+                               std::to_string(state.machine.sequence_control_register);
+        run_report_put(state, "Simulation Completed after");
     } catch (const UNUSABLE_FILE& failure) {
-        console_flush(state);
-        std::fprintf(stderr, "Quenmark-NT: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
-        status = 1;
+        state.ending.failure = failure.file + ": " + failure.reason;
+    }
+}
+
+}  // namespace
+
+int simulator_run(SimulatorState& state) {
+    standard_streams_hold();
+    // Whatever else ends the run (no memory left, a fault of our own), the console and the punch
+    // keep what they were given, and the run fails with a word on what happened.
+    try {
+        run_ends_handle(state);
+    } catch (const std::exception& failure) {
+        state.ending.failure = std::string("unexpected failure: ") + failure.what();
+    } catch (...) {
+        state.ending.failure = "unexpected failure";
     }
     punch_flush(state);
     console_flush(state);
-    return status;
+    const RunEnding& ending = state.ending;
+    const std::string& failure = ending.failure.empty() ? ending.console_failure : ending.failure;
+    if (!failure.empty()) std::fprintf(stderr, "Quenmark-NT: %s\n", failure.c_str());
+    return failure.empty() && !ending.punch_failed ? 0 : 1;
 }

@@ -3,11 +3,13 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "../processor/processor.h"
 #include "console.h"
@@ -54,13 +56,25 @@ void run_report_put(SimulatorState& state, std::string_view headline) {
 
 namespace {
 
+constexpr const char* start_up_files[] = {"Quenmark-NT.M0.dat", "Quenmark-NT.M1.dat",
+                                          "ElliottIn.dat"};
+
+// Every file start-up needs that does not exist, so that one run names them all.
+std::vector<std::string> missing_start_up_files() {
+    std::vector<std::string> missing;
+    for (const char* name : start_up_files) {
+        if (::access(name, F_OK) != 0 && errno == ENOENT) missing.emplace_back(name);
+    }
+    return missing;
+}
+
 // Opens a file the run cannot do without; one that does not exist is the missing-files advice.
 // A directory opens like a file but reads as nothing at all: a command file in that state would
 // pass for an empty one, so it is refused here like any other file that cannot be read.
 std::FILE* open_required(const char* name) {
     std::FILE* file = std::fopen(name, "r");
     if (file == nullptr) {
-        if (errno == ENOENT) throw MISSING_FILE{};
+        if (errno == ENOENT) throw MISSING_FILE{missing_start_up_files()};
         throw UNUSABLE_FILE{name, std::strerror(errno)};
     }
     struct stat status {};

@@ -34,7 +34,7 @@ void library_open(SimulatorState& state) {
     if (peripherals.lib == nullptr) {
         std::FILE* lib = std::fopen(library, "r");
         if (lib == nullptr) {
-            if (errno == ENOENT) throw MISSING_FILE{};
+            if (errno == ENOENT) throw MISSING_FILE{{library}};
             throw UNUSABLE_FILE{library, std::strerror(errno)};
         }
         if (const char* reason = library_unusable(state, lib)) {
@@ -43,6 +43,7 @@ void library_open(SimulatorState& state) {
             throw UNUSABLE_FILE{library, why};
         }
         peripherals.lib = lib;
+        state.console.lines_read[static_cast<int>(CommandInput::library)] = 0;
     }
     command_input_select(state, CommandInput::library);
     peripherals.lib_flag1 = false;

@@ -65,6 +65,7 @@ std::optional<unsigned char> tape_byte_get(ByteFile& file) {
 // Reports, once per punch file, that bytes could not be written. The machine has no message of
 // its own for a full disk, so this goes to standard error.
 void punch_write_failed(SimulatorState& state, int error) {
+    state.ending.punch_failed = true;
     console_flush(state);
     std::fprintf(stderr, "Quenmark-NT: cannot write the punch file: %s\n", std::strerror(error));
 }
@@ -174,6 +175,20 @@ std::optional<std::string> tape_name_get(SimulatorState& state) {
     return std::nullopt;
 }
 
+// Why a tape just opened as `fd` (-1 when the open failed, with errno set) cannot be used, or
+// nothing when it can: the reader takes no directory, and no file is held twice. A punch file
+// is emptied only once it has been accepted.
+std::optional<std::string> tape_unusable(const SimulatorState& state, int fd, bool for_punch) {
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) return std::strerror(errno);
+    if (!for_punch && S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+    if (held_open(state, fd)) return "the simulator already holds it open";
+    if (for_punch && S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) {
+        return std::strerror(errno);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool held_open(const SimulatorState& state, int fd) {
@@ -235,10 +250,9 @@ void ipraw_command(SimulatorState& state) {
     if (!name) return;
     // Not blocking on a pipe that has no writer; reads are made blocking again below.
     const int fd = ::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat status {};
-    if (fd < 0 || fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || held_open(state, fd)) {
+    if (const std::optional<std::string> why = tape_unusable(state, fd, false)) {
         if (fd >= 0) ::close(fd);
-        error_put(state, "File Not Found");
+        error_put(state, "File Not Found", *name + ": " + *why);
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -255,11 +269,9 @@ void ctape_command(SimulatorState& state) {
     // Opened without truncation first: a file the simulator holds must stay as it is.
     const int fd =
         ::open(name->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    struct stat status {};
-    if (fd < 0 || fstat(fd, &status) != 0 || held_open(state, fd) ||
-        (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    if (const std::optional<std::string> why = tape_unusable(state, fd, true)) {
         if (fd >= 0) ::close(fd);
-        error_put(state, "Error opening Tape-File");
+        error_put(state, "Error opening Tape-File", *name + ": " + *why);
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -154,6 +154,7 @@ void plot_window_open(SimulatorState& state) {
     if (!gtk_init_check(nullptr, nullptr)) {
         plot.plot = false;
         message_put(state, "Plotter needs a display: none could be opened");
+        run_failure_record(state, "the plotter needs a display and none could be opened");
         throw FATAL_EXCEPTION{};
     }
     gpointer data = &state;

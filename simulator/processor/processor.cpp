@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../console/console.h"
+#include "../console/end_of_run.h"
 #include "../console/run_report.h"
 #include "../peripherals/peripherals.h"
 #include "../plotter/plotter.h"
@@ -85,6 +86,27 @@ void time_stamp(SimulatorState& state) {
 
 namespace {
 
+// The count at which the cycle next leaves its loop for `steps_service`: the next multiple of
+// 1000, or the step one past the instruction limit when that comes first.
+std::int64_t service_due_after(const SimulatorState& state) {
+    const std::int64_t thousand = (state.instcount / 1000 + 1) * 1000;
+    return state.instruction_limit < thousand - 1 ? state.instruction_limit + 1 : thousand;
+}
+
+// The rare work of the count, with the registers written back: the step that would pass the
+// instruction limit ends the run uncounted; every thousandth step lets the console show what
+// the program printed and services the plot window.
+void steps_service(SimulatorState& state) {
+    if (state.instcount > state.instruction_limit) {
+        state.instcount = state.instruction_limit;
+        throw INSTRUCTION_LIMIT{};
+    }
+    if (state.instcount % 1000 == 0) {
+        console_service(state);
+        plot_window_service(state);
+    }
+}
+
 // The machine runs from the SCR in one of these ways, fixed for a whole run: neither the trace
 // switch nor the breakpoint can change while the machine runs, because only commands set them.
 enum class Running { one_instruction, untraced, untraced_to_breakpoint, traced };
@@ -117,9 +139,9 @@ bool machine_run(SimulatorState& state) {
     Word a, q;
     // Unsigned, so that they index the store and the table of functions as they are.
     std::uint32_t scr, old_scr, op, instruction;
-    // One countdown serves both the count and the thousandth instruction: instcount is
-    // service_due - steps_left.
-    std::int64_t service_due = (state.instcount / 1000 + 1) * 1000;
+    // One countdown serves the count, the thousandth instruction and the instruction limit:
+    // instcount is service_due - steps_left.
+    std::int64_t service_due = service_due_after(state);
     std::int64_t steps_left = service_due - state.instcount;
     auto save = [&] {
         machine.accumulator = a;
@@ -313,9 +335,9 @@ count_and_fetch:
     service:
         __attribute__((unused));
         save();
-        service_due += 1000;
-        steps_left = 1000;
-        plot_window_service(state);
+        steps_service(state);
+        service_due = service_due_after(state);
+        steps_left = service_due - state.instcount;
         load();
     }
 fetch:
@@ -333,6 +355,8 @@ bool instruction_step(SimulatorState& state) {
 }
 
 void execute(SimulatorState& state) {
+    // Left set when the run ends from inside the machine, so that its end is placed there.
+    state.executing = true;
     if (state.console.tracing_on) {
         machine_run<Running::traced>(state);
     } else if (state.console.breakpoint_address >= 0) {
@@ -340,4 +364,5 @@ void execute(SimulatorState& state) {
     } else {
         machine_run<Running::untraced>(state);
     }
+    state.executing = false;
 }

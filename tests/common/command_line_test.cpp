@@ -18,6 +18,7 @@ struct Program {
 };
 
 const Program programs[] = {
+    {"Quenmark-NT", QUENMARK_PATH, "usage: Quenmark-NT [OPTION...]"},
     {"Lumtrace", LUMTRACE_PATH, "usage: Lumtrace [TAPE...]"},
     {"Vellumscan", VELLUMSCAN_PATH, "usage: Vellumscan [TAPE...]"},
     {"Quillpunch", QUILLPUNCH_PATH,
@@ -88,7 +89,7 @@ TEST(CommandLine, HelpThatCannotBeWrittenFails) {
 
 // A tape named as an argument is read exactly as the same name on standard input.
 TEST(CommandLine, ToolsTakeTapeNamesAsArguments) {
-    for (const Program& program : {programs[0], programs[1]}) {
+    for (const Program& program : {programs[1], programs[2]}) {
         SCOPED_TRACE(program.name);
         fixture::ScratchDirectory folder;
         fixture::file_write(folder.path() / "a.tape", std::string("\0\0\x0a\xc1\x14", 5));

@@ -140,6 +140,18 @@ std::string clock_masked(const std::string& output) {
     return result;
 }
 
+const std::string console_start =
+    "Quenmark-NT-R: Version 1.3 of 29-MAY-2011\n"
+    "Quenmark-NT-R: Simulation Starting\n";
+
+std::string message_line(const std::string& text) { return "Quenmark-NT-R: " + text + "\n"; }
+
+std::string completion_report(std::int64_t instructions) {
+    return message_line("Simulation Completed after " + std::to_string(instructions) +
+                        " instructions,") +
+           message_line("time elapsed: #.#s on #-MON-#.");
+}
+
 bool child_wait(pid_t child, int timeout_seconds, int& wait_status) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (waitpid(child, &wait_status, WNOHANG) != child) {

@@ -30,6 +30,12 @@ void tapes_write(const std::string& description, const std::filesystem::path& di
 // the exact report format by "#" (and "MON"); a line that only looks like one is left alone.
 std::string clock_masked(const std::string& output);
 
+// The simulator's console lines as the tests expect them, clock digits masked as by
+// clock_masked: the version and start lines, one operator message, the completion report.
+extern const std::string console_start;
+std::string message_line(const std::string& text);
+std::string completion_report(std::int64_t instructions);
+
 struct RunResult {
     std::string out;
     std::string err;

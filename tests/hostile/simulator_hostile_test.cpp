@@ -22,17 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string run_start =
-    "Quenmark-NT-R: Version 1.3 of 29-MAY-2011\n"
-    "Quenmark-NT-R: Simulation Starting\n";
-
-std::string message(const std::string& text) { return "Quenmark-NT-R: " + text + "\n"; }
-
-std::string run_completed(int instructions) {
-    return message("Simulation Completed after " + std::to_string(instructions) +
-                   " instructions,") +
-           message("time elapsed: #.#s on #-MON-#.");
-}
+const std::string& run_start = fixture::console_start;
+const auto& message = fixture::message_line;
+const auto& run_completed = fixture::completion_report;
 
 const std::string stop_warning = message("Warning: No ADLIB directive - Algol won't run");
 
@@ -84,9 +76,10 @@ void others_unchanged(const std::map<std::string, std::string>& before, const fs
 
 // Runs the simulator in `work` on `commands`, with zero store images unless the directory
 // already holds images, and checks what every hostile run keeps: it ends by itself, not by a
-// signal, with status 0, and changes no file.
-fixture::RunResult commands_run(const fixture::ScratchDirectory& work,
-                                const std::string& commands) {
+// signal, changes no file, and says `err` on standard error, with status 1 when it says
+// anything and 0 otherwise.
+fixture::RunResult commands_run(const fixture::ScratchDirectory& work, const std::string& commands,
+                                const std::string& err = "") {
     fixture::file_write(work.path() / "ElliottIn.dat", commands);
     if (!fs::exists(work.path() / "Quenmark-NT.M0.dat"))
         fixture::store_images_write("", work.path());
@@ -94,8 +87,8 @@ fixture::RunResult commands_run(const fixture::ScratchDirectory& work,
     fixture::RunResult run = fixture::program_run(QUENMARK_PATH, {}, work.path(), "", 600);
     EXPECT_FALSE(run.timed_out) << "the simulator did not end";
     EXPECT_EQ(run.signal, 0) << "the simulator was ended by a signal";
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, err.empty() ? 0 : 1);
+    EXPECT_EQ(run.err, err);
     others_unchanged(before, work.path());
     run.out = fixture::clock_masked(run.out);
     return run;
@@ -105,6 +98,7 @@ struct LongLineCase {
     const char* what;
     std::string commands;
     std::string expected;  // the console after the start-up lines
+    std::string err = "";  // standard error
 };
 
 TEST(LongCommandLines, AreReadWholeAndObeyedLikeShortOnes) {
@@ -126,7 +120,9 @@ TEST(LongCommandLines, AreReadWholeAndObeyedLikeShortOnes) {
          "CTAPE " + std::string(80, 't') + "(" + std::string(99918, 'u') + ")\nQUIT\n",
          run_completed(0)},
         {"batch: 100,000 letters that are no command end the run at the first",
-         letters + "\nQUIT\n", message("Unknown Command") + run_completed(0)},
+         letters + "\nQUIT\n", message("Unknown Command") + run_completed(0),
+         "Quenmark-NT: ElliottIn.dat:1:1: Unknown Command in \"" + std::string(200, 'W') +
+             "...\"\n"},
         {"interactive: one report for each of 100,000 letters that are no command",
          "INTER\n" + letters + "\nQUIT\n",
          message("What Next?") + repeated(message("Unknown Command"), 100000) +
@@ -135,8 +131,46 @@ TEST(LongCommandLines, AreReadWholeAndObeyedLikeShortOnes) {
     for (const LongLineCase& c : cases) {
         SCOPED_TRACE(c.what);
         fixture::ScratchDirectory work;
-        EXPECT_EQ(commands_run(work, c.commands).out, run_start + c.expected);
+        EXPECT_EQ(commands_run(work, c.commands, c.err).out, run_start + c.expected);
     }
+}
+
+// A line of a mebibyte is still read whole; one byte more ends the run as an error in batch
+// mode does, with the report and a line on standard error, whatever is being read.
+TEST(LongCommandLines, PastAMebibyteEndTheRun) {
+    const std::size_t mebibyte = 1 << 20;
+    const LongLineCase cases[] = {
+        {"a comment line of exactly a mebibyte",
+         "(" + std::string(mebibyte - 2, 'c') + ")\nQUIT\n", run_completed(0)},
+        {"a comment line one byte longer", "(" + std::string(mebibyte, 'c') + ")\nQUIT\n",
+         run_completed(0),
+         "Quenmark-NT: ElliottIn.dat:1: a line longer than 1048576 bytes in \"(" +
+             std::string(199, 'c') + "...\"\n"},
+        {"a long line after INTER", "INTER\n" + std::string(mebibyte + 1, ' ') + "\nQUIT\n",
+         message("What Next?") + run_completed(0),
+         "Quenmark-NT: ElliottIn.dat:2: a line longer than 1048576 bytes in \"" +
+             std::string(200, ' ') + "...\"\n"},
+    };
+    for (const LongLineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::ScratchDirectory work;
+        EXPECT_EQ(commands_run(work, c.commands, c.err).out, run_start + c.expected);
+    }
+}
+
+// A keyboard that never ends a line (here /dev/zero) must not take all memory.
+TEST(LongCommandLines, KeyboardWithoutLineEndsEndsTheRun) {
+    fixture::ScratchDirectory work;
+    fixture::store_images_write("", work.path());
+    fixture::file_write(work.path() / "ElliottIn.dat", "KEYB\n");
+    const std::string command = std::string("exec '") + QUENMARK_PATH + "' < /dev/zero";
+    const fixture::RunResult run =
+        fixture::program_run("/bin/sh", {"-c", command}, work.path(), "", 120);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(fixture::clock_masked(run.out), run_start + run_completed(0));
+    EXPECT_EQ(run.err, "Quenmark-NT: keyboard:1: a line longer than 1048576 bytes in \"" +
+                           repeated("\\x00", 200) + "...\"\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 struct StoreImageCase {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -21,15 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string version_and_start =
-    "Quenmark-NT-R: Version 1.3 of 29-MAY-2011\n"
-    "Quenmark-NT-R: Simulation Starting\n";
-
-std::string completion_report(int instructions) {
-    return "Quenmark-NT-R: Simulation Completed after " + std::to_string(instructions) +
-           " instructions,\n"
-           "Quenmark-NT-R: time elapsed: #.#s on #-MON-#.\n";
-}
+const std::string& version_and_start = fixture::console_start;
+using fixture::completion_report;
 
 // Runs the simulator to its end in `directory` with the given command file and zero store images.
 fixture::RunResult run_with_commands(const fs::path& directory, const std::string& commands) {
@@ -89,7 +83,13 @@ TEST_P(HeldFile, IsRefusedAndLeftAsItWas) {
                                           "Quenmark-NT-R: File Not Found\n") +
                                  completion_report(0);
     EXPECT_EQ(fixture::clock_masked(run.out), expected);
-    EXPECT_EQ(run.err, "");
+    // The refusal ends the batch run as a failure, named on standard error where it arose.
+    const std::string command_line = std::string(c.command) + " " + name;
+    EXPECT_EQ(run.err, "Quenmark-NT: ElliottIn.dat:2:" + std::to_string(command_line.size() + 1) +
+                           ": " + (ctape ? "Error opening Tape-File" : "File Not Found") +
+                           " in \"" + command_line + "\" (" + name +
+                           ": the simulator already holds it open)\n");
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(fixture::file_read(work.path() / "ElliottIn.dat"), commands);
     EXPECT_EQ(fixture::file_read(work.path() / "in.tape"), fixture::bytes_parse("1 2 3 0 255"));
     if (!ctape) {
@@ -260,8 +260,8 @@ class RunningSimulator {
 
     bool started() const { return pid_ > 0; }
 
-    // True once the console has shown something: the first text reaches it when 64 KiB have
-    // been gathered, which this program does only after its punching is done.
+    // True once the console has shown something: the running program's text reaches it within
+    // a tenth of a second.
     bool console_shows_output() const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::error_code error;
@@ -291,6 +291,7 @@ class RunningSimulator {
     }
 
     std::string out() const { return fixture::file_read(out_path_); }
+    std::string err() const { return fixture::file_read(streams_.path() / "stderr"); }
 
    private:
     fixture::ScratchDirectory streams_;
@@ -328,6 +329,10 @@ TEST_P(Interrupted, KeepsEveryPunchedByteAndPrintedCharacter) {
     const std::string punched = fixture::file_read(work.path() / "punch.tape");
     EXPECT_EQ(first_difference(punched, punched_bytes()), "");
     EXPECT_EQ(first_difference(simulator.out(), printed_text()), "");
+    // Where the machine was: the endless loop at 113 and 114, some way into the run.
+    const std::regex where("Quenmark-NT: ended by signal " + std::to_string(signal_number) +
+                           " at address 11[34], instruction [1-9][0-9]{5,}\n");
+    EXPECT_TRUE(std::regex_match(simulator.err(), where)) << simulator.err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -355,7 +360,9 @@ TEST(Interrupted, HangupIgnoredAtStartStaysIgnored) {
 }
 
 // Printing into a pipe nobody reads any more ends the program as it always has, but only after
-// the punched bytes still waiting have reached their file.
+// the punched bytes still waiting have reached their file. The console's first text goes out
+// at the first thousandth-instruction service, when 250 bytes have been punched and none
+// written to the file yet.
 TEST(Interrupted, ConsoleReaderGoneKeepsEveryPunchedByte) {
     fixture::ScratchDirectory work;
     fixture::file_write(work.path() / "ElliottIn.dat", punch_then_loop);
@@ -367,8 +374,8 @@ TEST(Interrupted, ConsoleReaderGoneKeepsEveryPunchedByte) {
 
     ASSERT_TRUE(status) << "the first console output should have ended the simulator";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE);
-    EXPECT_EQ(first_difference(fixture::file_read(work.path() / "punch.tape"), punched_bytes()),
-              "");
+    const std::string punched = fixture::file_read(work.path() / "punch.tape");
+    EXPECT_EQ(first_difference(punched, punched_bytes().substr(0, 250)), "");
 }
 
 }  // namespace

@@ -312,8 +312,10 @@ TEST(PlotWithoutDisplay, FirstPenStepEndsTheRunWithTheMessageAndTheReport) {
         EXPECT_EQ(fixture::clock_masked(run.output()),
                   start_lines + "Quenmark-NT-R: Plotter needs a display: none could be opened\n" +
                       completed_line("2") + elapsed_line);
-        EXPECT_EQ(run.errors(), "");
-        EXPECT_EQ(run.exit_status(), 0);
+        EXPECT_EQ(run.errors(),
+                  "Quenmark-NT: address 9, instruction 2: the plotter needs a display and none "
+                  "could be opened\n");
+        EXPECT_EQ(run.exit_status(), 1);
     }
 }
 

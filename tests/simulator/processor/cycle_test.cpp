@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -408,6 +409,51 @@ TEST(WindowService, CountStaysExactOverManyThousands) {
     EXPECT_EQ(t.state().instcount, 7000);
     EXPECT_EQ(t.word(500), 262144 - 2000 + 333);
     EXPECT_EQ(t.machine().sequence_control_register, 102);
+}
+
+}  // namespace
+
+namespace {
+
+// The limit ends the run before the instruction that would pass it: exactly `limit`
+// instructions have been executed, traced or not, whatever the thousandth services around it.
+TEST(InstructionLimit, EndsTheRunWhenExactlyThatManyHaveBeenExecuted) {
+    struct Case {
+        std::int64_t count_before;
+        std::int64_t limit;
+        bool traced;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0,    0,    false},  // not even the first instruction
+        {0,    1,    false},
+        {0,    999,  false},
+        {0,    1000, false},  // the limit falls on a thousandth service
+        {0,    1001, false},
+        {0,    2500, false},
+        {1500, 1700, false},  // a run that had already counted some
+        {0,    7,    true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << " after " << c.count_before);
+        TestMachine t;
+        t.word(100) = instruction_word(10, 500);  // count in 500 for ever
+        t.word(101) = instruction_word(8, 100);
+        t.state().instcount = c.count_before;
+        t.state().instruction_limit = c.limit;
+        t.state().console.tracing_on = c.traced;
+        prepare_to_jump(t.state(), 100);
+        EXPECT_THROW(execute(t.state()), INSTRUCTION_LIMIT);
+        const std::int64_t executed = c.limit - c.count_before;
+        EXPECT_EQ(t.state().instcount, c.limit);
+        EXPECT_EQ(t.word(500), (executed + 1) / 2);  // the counts among them
+        EXPECT_EQ(t.machine().sequence_control_register, executed % 2 == 0 ? 100 : 101);
+        if (c.traced) {  // one trace line for each instruction executed
+            const std::string trace = t.output();
+            EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), executed);
+        }
+    }
 }
 
 }  // namespace
