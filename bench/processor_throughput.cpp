@@ -5,10 +5,7 @@
 // completion report and checked against the count the loop structure gives.
 //
 //   processor_throughput [RUNS] [SIMULATOR]
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>  // mkdtemp
 
 #include <algorithm>
 #include <cstdint>
@@ -142,27 +139,17 @@ struct Run {
     std::int64_t instructions = -1;
 };
 
-// Runs the simulator in `directory` with its console in a file; the processor time is the
-// child's own.
+// Runs the simulator in `directory` with its console read through a pipe; the processor time is
+// the child's own.
 Run simulator_run(const std::string& simulator, const fs::path& directory) {
-    const fs::path console = directory / "console.txt";
-    const int console_fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (console_fd < 0) {
-        std::perror(console.c_str());
-        std::exit(1);
-    }
-    const pid_t pid = bench::child_start(simulator, directory, "/dev/null", console_fd);
-    close(console_fd);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::cerr << "the simulator failed (status " << status << ")\n";
+    const bench::ChildRun child = bench::child_run({simulator}, directory, "/dev/null");
+    if (!WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0) {
+        std::cerr << "the simulator failed (status " << child.status << ")\n";
         std::exit(1);
     }
     Run run;
-    run.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::ifstream text(console);
+    run.cpu_seconds = child.cpu_seconds;
+    std::istringstream text(child.output_tail);
     std::string line;
     const std::string headline = "Quenmark-NT-R: Simulation Completed after ";
     while (std::getline(text, line)) {
