@@ -30,7 +30,13 @@ declare -A max_len=([simulator_fuzz]=4096 [store_image_fuzz]=49152 [lumtrace_fuz
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-scratch=$(mktemp -d)
+# The fuzzers' working directories on a file system in memory where there is one: every input
+# writes its files, and making files on a disk's file system costs more than the run itself.
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+    scratch=$(mktemp -d -p /dev/shm)
+else
+    scratch=$(mktemp -d)
+fi
 trap 'rm -rf "$scratch"' EXIT
 status=0
 for target in "${targets[@]}"; do

@@ -16,6 +16,7 @@ if [[ ${setup_for:-test} == test ]]; then
         xvfb openbox xdotool x11-apps imagemagick  # window tests on a virtual display
         clang libclang-rt-14-dev           # fuzzing
         man-db groff-base                  # checking the manual pages
+        dpkg-dev file                      # the Debian package's dependencies
     )
 fi
 

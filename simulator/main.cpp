@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "command_line.h"
-#include "console/console.h"
-#include "console/end_of_run.h"
-#include "peripherals/peripheral_state.h"
+#include "run/run.h"
 #include "simulator_state.h"
+#ifdef QUENMARK_PLOT_WINDOW
+#include "window/plot_window.h"
+#endif
 
 namespace {
 
@@ -153,6 +154,11 @@ int main(int argc, char** argv) {
                      command_line.operands.front().c_str(), simulator_program.usage);
         return 2;
     }
+#ifdef QUENMARK_PLOT_WINDOW
+    // Plots are shown in a window; a build without GTK has nothing to show them on.
+    PlotWindow plot_window;
+    state->plotter.display = &plot_window;
+#endif
     interrupt_handlers_install(*state);
     const int status = simulator_run(*state);
     interrupt_handlers_remove();

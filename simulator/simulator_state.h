@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "console/console_state.h"
-#include "peripherals/peripheral_state.h"
-#include "plotter/plot_state.h"
-#include "processor/machine_state.h"
+#include "output/console_state.h"
+#include "devices/peripheral_state.h"
+#include "devices/plot_state.h"
+#include "machine/machine_state.h"
 
 // A reading of the local clock: seconds since the epoch and nanoseconds.
 struct CalendarTime {
@@ -43,4 +43,7 @@ struct SimulatorState {
     RunEnding ending;
 
     CalendarTime (*clock)() = nullptr;  // the local clock; tests put a fixed one here
+    // Words 0 to 16383 as the store images would load them, read once by whoever runs the
+    // simulator many times on the same images (the fuzz target); null: start-up reads the files.
+    const Word* loaded_store = nullptr;
 };

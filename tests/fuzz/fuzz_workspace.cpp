@@ -61,6 +61,10 @@ void file_put(const std::string& name, std::string_view bytes) {
     ::close(fd);
 }
 
+void file_remove(const std::string& name) {
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) setup_failed(name.c_str());
+}
+
 void workspace_clear(const std::vector<std::string>& kept) {
     DIR* directory = ::opendir(".");
     if (directory == nullptr) setup_failed("opendir");

@@ -17,6 +17,9 @@ void workspace_enter(int* argc, char*** argv, std::string_view target_name);
 // Writes `bytes` as the file `name` in the working directory, replacing it.
 void file_put(const std::string& name, std::string_view bytes);
 
+// Removes the file `name` from the working directory, if it is there.
+void file_remove(const std::string& name);
+
 // Removes every file in the working directory except those named in `kept`.
 void workspace_clear(const std::vector<std::string>& kept);
 

@@ -5,10 +5,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
-#include "console/end_of_run.h"
+#include "devices/plot_display.h"
 #include "fuzz_workspace.h"
-#include "plotter_budget.h"
+#include "run/run.h"
 #include "simulator_state.h"
 
 namespace fuzz {
@@ -17,7 +18,17 @@ namespace {
 
 // Enough for a program to load a short tape and loop a while; few enough that a traced run
 // (a display line per instruction) stays in the milliseconds.
-constexpr int instruction_budget_thousands = 2;
+constexpr int instruction_budget = 2000;
+
+// A display that takes every pen step and that no operator closes, so that a plotting program
+// runs on as it would with the window (and a step beyond the pen's range meets the range
+// failure).
+class AcceptingDisplay final : public PlotDisplay {
+    bool open() override { return true; }
+    void line_mark(int, int, int, int) override {}
+    bool service() override { return false; }
+    void wait_for_close() override {}
+};
 
 // A constant clock: the time stamp and the run report print the same text on every run.
 CalendarTime fixed_clock() { return {1306627200, 250000000}; }
@@ -30,14 +41,18 @@ std::string zero_store_image() {
     return image;
 }
 
-void simulator_run_confined() {
+void simulator_run_confined(const std::int32_t* loaded_store) {
     // One block serves every run, built afresh each time: a new allocation of this size would
     // cost each run its page faults.
     alignas(SimulatorState) static unsigned char storage[sizeof(SimulatorState)];
-    SimulatorState* const state = std::construct_at(reinterpret_cast<SimulatorState*>(storage));
+    // Default-initialised: the buffers need no clearing; the store is cleared by start-up.
+    SimulatorState* const state = new (storage) SimulatorState;
     state->console.writer.fd = null_fd();
     state->clock = fixed_clock;
-    instruction_budget_set(instruction_budget_thousands);
+    state->instruction_limit = instruction_budget;
+    state->loaded_store = loaded_store;
+    static AcceptingDisplay display;
+    state->plotter.display = &display;
     descriptors_mark();
 
     // The simulator's own complaints (unusable files, a failed punch) are expected here. The

@@ -1,0 +1,15 @@
+// The incremental plotter's pen, and the display that shows its paper.
+#pragma once
+
+#include <cstdint>
+
+class PlotDisplay;
+
+struct PlotState {
+    bool plot = false;                // the display has been opened in this run
+    bool down = false;                // pen down: moves draw
+    std::int32_t x = 320, y = 160;    // pen position in picture pixels, y grows downwards
+    std::int32_t x1 = 320, y1 = 160;  // start of the last move
+    std::int32_t x2 = 320, y2 = 160;  // end of the last move
+    PlotDisplay* display = nullptr;   // what shows the paper; none: a plot cannot be shown
+};
