@@ -519,8 +519,21 @@ class Assembler {
 
 // Built piece by piece here and below: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
 std::string quoted(std::string_view text) {
+    constexpr std::size_t longest = 40;  // bytes of the text shown; a longer one ends in "..."
     std::string image = "\"";
-    return image.append(text).append("\"");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool cut = i >= longest && (c & 0xC0u) != 0x80u;  // not inside a character
+        if (cut) return image.append("...\"");
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+            image.append(escaped);
+        } else {
+            image.push_back(static_cast<char>(c));
+        }
+    }
+    return image.append("\"");
 }
 
 Assembly program_assemble(std::string_view source) { return Assembler(source).assemble(); }

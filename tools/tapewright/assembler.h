@@ -21,7 +21,8 @@ struct Assembly {
 // the text it concerns; nothing is thrown.
 Assembly program_assemble(std::string_view source);
 
-// The text in double quotes, as complaints name what they are about.
+// The text in double quotes, as complaints name what they are about: control characters as
+// \xNN, and a text longer than 40 bytes cut there, with "..." after it.
 std::string quoted(std::string_view text);
 
 // Puts complaints in source order, those at one place in the order they were made.

@@ -170,6 +170,12 @@ TEST(Assembler, RefusalsNameThePlaceAndTheText) {
         {"+1 \"abc\ndef", "1:4: text \"abc is never closed: a double quote ends it"},
         {"(abc (def)", "1:1: comment \"(abc (def)\" is never closed"},
         {"+1 )", "1:4: \")\" closes no comment"},
+        // What is named is shown harmless: control characters escaped, long texts cut.
+        {"a\x01"
+         "b",
+         "1:1: \"a\\x01b\" is not an instruction, a number or a word of the language"},
+        {"+" + std::string(50, '9'),
+         "1:1: \"+" + std::string(39, '9') + "...\" does not fit in a word (+0 to +262143)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
