@@ -8,19 +8,20 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 build_tree build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 bin="$root/build"
 
-# demo_prepare NAME: a scratch working directory with the demo's command file and store images
-# that hold zeros (the demo programs deposit their own words).
+# demo_prepare NAME: a scratch working directory with the demo's files and blank store images,
+# which Tapewright makes from an empty source (the demo programs bring their own words).
 demo_prepare() {
     scratch=$(mktemp -d)
     cp -r "$root/demo/$1/." "$scratch/"
-    awk 'BEGIN { for (i = 0; i < 8192; i++) print "0 0" }' >"$scratch/Quenmark-NT.M0.dat"
-    cp "$scratch/Quenmark-NT.M0.dat" "$scratch/Quenmark-NT.M1.dat"
+    "$bin/tools/tapewright/Tapewright" --images "$scratch" </dev/null
     cd "$scratch"
 }
 trap 'rm -rf "${scratch:-}"' EXIT
 
 demo_prepare greeting
-echo "== Quenmark-NT runs demo/greeting/ElliottIn.dat"
+echo "== Tapewright assembles demo/greeting/greeting.tw into the tape program.tape"
+"$bin/tools/tapewright/Tapewright" --tape program.tape greeting.tw
+echo "== Quenmark-NT runs demo/greeting/ElliottIn.dat, which loads that tape"
 "$bin/simulator/Quenmark-NT"
 echo
 echo "== Lumtrace shows the punched tape greeting.tape"

@@ -23,6 +23,10 @@ const Program programs[] = {
     {"Vellumscan", VELLUMSCAN_PATH, "usage: Vellumscan [TAPE...]"},
     {"Quillpunch", QUILLPUNCH_PATH,
      "usage: Quillpunch [--code 903|920] [--leader N] [--no-halt] < text > tape"},
+    {"Tapewright", TAPEWRIGHT_PATH,
+     "usage: Tapewright [--commands FILE] [--jump] [--images FOLDER] [--tape FILE] "
+     "[--listing FILE] [SOURCE]\n"
+     "       Tapewright --disassemble [FOLDER | TAPE]"},
 };
 
 fixture::RunResult run(const Program& program, const std::vector<std::string>& arguments,

@@ -109,14 +109,43 @@ void halt_put(Tape& tape, TapeCode code) {
     }
 }
 
-// One character decoded from UTF-8 and the bytes it took.
-struct Decoded {
-    char32_t character;
-    std::size_t length;
+// True for characters that would disturb the line they are shown on: controls, and the
+// invisible marks that move or reorder text.
+bool hidden_when_shown(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+
+std::string hex_image(unsigned value, int digits) {
+    char image[16];
+    std::snprintf(image, sizeof image, "%0*X", digits, value);
+    return image;
+}
+
+// A leader length: decimal digits only, no sign, at most leader_maximum.
+int leader_get(const std::string& value) {
+    int leader = -1;
+    const char* const end = value.data() + value.size();
+    const bool digits_only =
+        !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+    const auto [stop, error] = std::from_chars(value.data(), end, leader);
+    if (!digits_only || error != std::errc() || stop != end || leader > leader_maximum) {
+        throw USAGE_ERROR{"--leader wants a number of rows from 0 to " +
+                          std::to_string(leader_maximum) + ", not \"" + value + "\""};
+    }
+    return leader;
+}
+
+enum OptionKey { code_key, leader_key, no_halt_key };
+
+constexpr ProgramOption quillpunch_options[] = {
+    {"code", true, code_key},
+    {"leader", true, leader_key},
+    {"no-halt", false, no_halt_key},
 };
 
-// The character at the start of `bytes`, or nothing when they do not begin a well-formed UTF-8
-// sequence: overlong forms, surrogates and values beyond U+10FFFF are refused.
+}  // namespace
+
 std::optional<Decoded> utf8_decode(std::string_view bytes) {
     const auto byte_at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte_at(0);
@@ -150,25 +179,13 @@ std::optional<Decoded> utf8_decode(std::string_view bytes) {
     return Decoded{character, length};
 }
 
-// True for characters that would disturb the line they are shown on: controls, and the
-// invisible marks that move or reorder text.
-bool hidden_when_shown(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
-}
-
-std::string hex_image(unsigned value, int digits) {
-    char image[16];
-    std::snprintf(image, sizeof image, "%0*X", digits, value);
-    return image;
-}
-
-// The character as the complaint names it: quoted and numbered, or only numbered when showing
-// it would do harm.
 std::string character_image(char32_t character, std::string_view bytes) {
     const std::string number = "U+" + hex_image(character, 4);
     if (hidden_when_shown(character)) return number;
-    return "\"" + std::string(bytes) + "\" (" + number + ")";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+    std::string image = "\"";
+    image.append(bytes).append("\" (").append(number).append(")");
+    return image;
 }
 
 const char* code_name(TapeCode code) {
@@ -181,36 +198,15 @@ const char* code_name(TapeCode code) {
     return "";
 }
 
-// A leader length: decimal digits only, no sign, at most leader_maximum.
-int leader_get(const std::string& value) {
-    int leader = -1;
-    const char* const end = value.data() + value.size();
-    const bool digits_only =
-        !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-    const auto [stop, error] = std::from_chars(value.data(), end, leader);
-    if (!digits_only || error != std::errc() || stop != end || leader > leader_maximum) {
-        throw USAGE_ERROR{"--leader wants a number of rows from 0 to " +
-                          std::to_string(leader_maximum) + ", not \"" + value + "\""};
-    }
-    return leader;
-}
-
-enum OptionKey { code_key, leader_key, no_halt_key };
-
-constexpr ProgramOption quillpunch_options[] = {
-    {"code", true, code_key},
-    {"leader", true, leader_key},
-    {"no-halt", false, no_halt_key},
-};
-
-}  // namespace
-
-bool character_put(Tape& tape, TapeCode code, char32_t character) {
-    if (character == line_feed_character) {
+bool character_put(Tape& tape, TapeCode code, char32_t character, LineFeed line_feed) {
+    if (character == line_feed_character && line_feed == LineFeed::line_end) {
         line_end_put(tape, code);
         return true;
     }
-    if (character != tab_character && (character < U' ' || character > U'~')) return false;
+    if (character != tab_character && character != line_feed_character &&
+        (character < U' ' || character > U'~')) {
+        return false;
+    }
     switch (code) {
         case TapeCode::teletype:
             tape.push_back(teletype_row(static_cast<int>(character)));
@@ -266,8 +262,7 @@ Tape tape_punch(std::string_view text, const PunchOptions& options) {
 }
 
 const ProgramDescription quillpunch_program = {
-    "Quillpunch",
-    "usage: Quillpunch [--code 903|920] [--leader N] [--no-halt] < text > tape",
+    "Quillpunch", "usage: Quillpunch [--code 903|920] [--leader N] [--no-halt] < text > tape",
     "Punches UTF-8 text from standard input as a paper tape on standard output.\n"
     "  --code 903|920  the tape code: 903 TeleType (the default) or 920 FlexoWriter\n"
     "  --leader N      blank rows before and after the text, 0 to 10000 (30 when not given)\n"
@@ -305,8 +300,9 @@ CommandLine command_line_get(const std::vector<std::string>& arguments, std::FIL
         out, err);
     command_line.exit_status = parsed.exit_status;
     if (!command_line.exit_status && !parsed.operands.empty()) {
-        std::fprintf(err, "Quillpunch: unexpected argument \"%s\"; the text comes on standard input\n%s\n",
-                     parsed.operands.front().c_str(), quillpunch_program.usage);
+        std::fprintf(
+            err, "Quillpunch: unexpected argument \"%s\"; the text comes on standard input\n%s\n",
+            parsed.operands.front().c_str(), quillpunch_program.usage);
         command_line.exit_status = 2;
     }
     return command_line;

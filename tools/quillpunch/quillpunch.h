@@ -34,11 +34,35 @@ struct UNPUNCHABLE_TEXT {
     std::string complaint;  // e.g. "\"é\" (U+00E9) cannot be punched in the 903 code"
 };
 
+// What a line feed in the text punches: the code's whole line end (in the 903 code a carriage
+// return and a line feed, as a teleprinter needs to begin a line at its left edge), or the line
+// feed code alone. In the 920 code the two are the same row.
+enum class LineFeed { line_end, line_feed_code };
+
 // Appends the rows for one character of text and returns true; returns false, leaving `tape`
 // as it was, when the code cannot carry the character. Text characters are tab, line feed and
 // the ASCII printing characters; in the 920 code some of these take two rows, an overstrike
-// prefix and a second character. A line feed punches the code's line end.
-bool character_put(Tape& tape, TapeCode code, char32_t character);
+// prefix and a second character.
+bool character_put(Tape& tape, TapeCode code, char32_t character,
+                   LineFeed line_feed = LineFeed::line_end);
+
+// "903" or "920".
+const char* code_name(TapeCode code);
+
+// One character decoded from UTF-8 and the bytes it took.
+struct Decoded {
+    char32_t character;
+    std::size_t length;
+};
+
+// The character at the start of `bytes` (which must not be empty), or nothing when they do not
+// begin a well-formed UTF-8 sequence: overlong forms, surrogates and values beyond U+10FFFF are
+// refused.
+std::optional<Decoded> utf8_decode(std::string_view bytes);
+
+// The character as a complaint names it: quoted and numbered ("\"é\" (U+00E9)"), or only
+// numbered (U+0007) when showing it would disturb the line. `bytes` is its UTF-8 spelling.
+std::string character_image(char32_t character, std::string_view bytes);
 
 // The whole tape for `text`. A carriage return directly before a line feed is taken as part of
 // the line end, so CR LF text punches as LF text does. Throws UNPUNCHABLE_TEXT.
