@@ -11,6 +11,8 @@
 #include "devices/plot_state.h"
 #include "machine/machine_state.h"
 
+class CycleHost;
+
 // A reading of the local clock: seconds since the epoch and nanoseconds.
 struct CalendarTime {
     std::int64_t seconds = 0;
@@ -42,6 +44,7 @@ struct SimulatorState {
     bool executing = false;  // the machine runs (rather than the command loop)
     RunEnding ending;
 
+    CycleHost* host = nullptr;          // the program hosting the run, if it needs the cycle
     CalendarTime (*clock)() = nullptr;  // the local clock; tests put a fixed one here
     // Words 0 to 16383 as the store images would load them, read once by whoever runs the
     // simulator many times on the same images (the fuzz target); null: start-up reads the files.

@@ -6,6 +6,7 @@
 
 #include "../output/console.h"
 #include "../run_signals.h"
+#include "keyboard_source.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ std::FILE* current_file(SimulatorState& state) {
         case CommandInput::command_file:
             return state.console.f;
         case CommandInput::keyboard:
-            console_flush(state);  // the operator sees everything before typing
             return stdin;
         case CommandInput::library:
             return state.peripherals.lib;
@@ -22,25 +22,41 @@ std::FILE* current_file(SimulatorState& state) {
     return nullptr;
 }
 
+// No command is that long: input that never ends a line (a device, a damaged file) must not
+// take all memory.
+void line_length_check(SimulatorState& state, std::size_t length) {
+    if (length > longest_command_line) {
+        run_failure_record(state,
+                           "a line longer than " + std::to_string(longest_command_line) + " bytes");
+        throw FATAL_EXCEPTION{};
+    }
+}
+
+// The characters of the next line of the current input, its line end left out, into `buffer`;
+// true when a line end ended them rather than the end of the input.
+bool line_characters_read(SimulatorState& state, std::string& buffer) {
+    const bool keyboard = state.console.current_input == CommandInput::keyboard;
+    if (keyboard) console_flush(state);  // the operator sees everything before typing
+    if (keyboard && state.console.keyboard != nullptr) {
+        const bool ended_by_line_end = state.console.keyboard->line_get(buffer);
+        line_length_check(state, buffer.size());
+        return ended_by_line_end;
+    }
+    std::FILE* file = current_file(state);
+    if (file == nullptr) return false;
+    int c;
+    while ((c = getc_unlocked(file)) != EOF && c != '\n') {
+        line_length_check(state, buffer.size() + 1);
+        buffer.push_back(static_cast<char>(c));
+    }
+    return c == '\n';
+}
+
 void line_read(SimulatorState& state) {
     std::string& buffer = state.console.input_buffer;
     buffer.clear();
-    std::FILE* file = current_file(state);
     ++state.console.lines_read[static_cast<int>(state.console.current_input)];
-    int c = EOF;
-    if (file != nullptr) {
-        while ((c = getc_unlocked(file)) != EOF && c != '\n') {
-            // No command is that long: input that never ends a line (a device, a damaged file)
-            // must not take all memory.
-            if (buffer.size() == longest_command_line) {
-                run_failure_record(state, "a line longer than " +
-                                              std::to_string(longest_command_line) + " bytes");
-                throw FATAL_EXCEPTION{};
-            }
-            buffer.push_back(static_cast<char>(c));
-        }
-    }
-    if (c == '\n') {
+    if (line_characters_read(state, buffer)) {
         if (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();
         buffer.push_back(static_cast<char>(line_end_code));
     } else if (state.console.current_input == CommandInput::library && !buffer.empty()) {

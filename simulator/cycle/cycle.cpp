@@ -12,6 +12,7 @@
 #include "../machine/machine.h"
 #include "../output/console.h"
 #include "../run_signals.h"
+#include "cycle_host.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ std::int64_t service_due_after(const SimulatorState& state) {
 
 // The rare work of the count, with the registers written back: the step that would pass the
 // instruction limit ends the run uncounted; every thousandth step lets the console show what
-// the program printed and services the plot window.
-void steps_service(SimulatorState& state) {
+// the program printed and services the plot window. Returns true when the host, if any, wants
+// its turn before the step's instruction is obeyed.
+bool steps_service(SimulatorState& state) {
     if (state.instcount > state.instruction_limit) {
         state.instcount = state.instruction_limit;
         throw INSTRUCTION_LIMIT{};
@@ -46,12 +48,19 @@ void steps_service(SimulatorState& state) {
     if (state.instcount % 1000 == 0) {
         console_service(state);
         plot_window_service(state);
+        return state.host != nullptr && state.host->turn_due();
     }
+    return false;
 }
 
 // The machine runs from the SCR in one of these ways, fixed for a whole run: neither the trace
 // switch nor the breakpoint can change while the machine runs, because only commands set them.
 enum class Running { one_instruction, untraced, untraced_to_breakpoint, traced };
+
+// Why the machine's loop was left: the machine stopped, reached the breakpoint, waits for input
+// or (one instruction at a time) obeyed its instruction; its one instruction is function 15, left
+// to the caller; or the host's turn is due, after which the machine goes on.
+enum class Leaving { stopped, input_output, host_turn };
 
 // The execution cycle and the sixteen functions. The registers live in locals and are written
 // back to the record (`save`) before anything that may look at them or end the run, and read
@@ -66,10 +75,17 @@ enum class Running { one_instruction, untraced, untraced_to_breakpoint, traced }
 // the address of the next one: a function that does not jump advances it modulo 65536, so that
 // a program that runs past word 65535 goes on at word 0.
 //
-// Returns true only for `one_instruction`, when the instruction is function 15, which is then
-// left to the caller with the SCR already advanced.
+// `resuming` enters after the host's turn, at the instruction that was counted before it. For
+// `one_instruction`, a function-15 instruction is left to the caller with the SCR already
+// advanced.
+//
+// Never inlined: the loop stays a function of its own, which the web page's build leaves out of
+// the instrumentation that lets the page's turn unwind the stack (web/CMakeLists.txt); the host's
+// turn is given outside it. `execute` calls it from two places, so that the web build's own
+// optimizer, which inlines any function called from one place only, keeps it too. Natively this
+// costs one call per `execute`.
 template <Running running>
-bool machine_run(SimulatorState& state) {
+[[gnu::noinline]] Leaving machine_run(SimulatorState& state, bool resuming) {
     constexpr bool traced = running == Running::traced;
     constexpr bool to_breakpoint = running == Running::untraced_to_breakpoint;
     constexpr bool once = running == Running::one_instruction;
@@ -129,7 +145,7 @@ bool machine_run(SimulatorState& state) {
     do {                                                                          \
         if constexpr (once) {                                                     \
             save();                                                               \
-            return false;                                                         \
+            return Leaving::stopped;                                              \
         } else if constexpr (traced) {                                            \
             goto end_of_instruction;                                              \
         } else {                                                                  \
@@ -159,6 +175,7 @@ bool machine_run(SimulatorState& state) {
 
     load();
     if constexpr (once) goto fetch;
+    if (resuming) goto fetch;  // counted before the host's turn
     goto count_and_fetch;
 
 // The B-modifier: Q := 0, and B is added to the address, which may then lie in any module.
@@ -238,9 +255,9 @@ input_output:
     scr = (old_scr + 1) & address_mask;
     save();
     if constexpr (once) {
-        return true;
+        return Leaving::input_output;
     } else {
-        if (perform_input_output(state)) return false;  // waiting for reader input
+        if (perform_input_output(state)) return Leaving::stopped;  // waiting for reader input
         load();
         goto end_of_instruction;
     }
@@ -264,10 +281,10 @@ checks:
     save();
     switch (library_feed_check(state)) {
         case FeedOutcome::stops:
-            return false;
+            return Leaving::stopped;
         case FeedOutcome::not_applicable:  // so the SCR is at the breakpoint
             message_put(state, "Hit Breakpoint");
-            return false;
+            return Leaving::stopped;
         case FeedOutcome::continues:
             break;
     }
@@ -278,7 +295,7 @@ count_and_fetch:
     service:
         __attribute__((unused));
         save();
-        steps_service(state);
+        if (steps_service(state)) return Leaving::host_turn;
         service_due = service_due_after(state);
         steps_left = service_due - state.instcount;
         load();
@@ -291,21 +308,30 @@ fetch:
     goto* functions[function_index(instruction)];
 }
 
+// The machine run in the way the commands have set, until it leaves its loop.
+Leaving machine_run_as_set(SimulatorState& state, bool resuming) {
+    if (state.console.tracing_on) return machine_run<Running::traced>(state, resuming);
+    if (state.console.breakpoint_address >= 0) {
+        return machine_run<Running::untraced_to_breakpoint>(state, resuming);
+    }
+    return machine_run<Running::untraced>(state, resuming);
+}
+
 }  // namespace
 
 bool instruction_step(SimulatorState& state) {
-    return machine_run<Running::one_instruction>(state);
+    return machine_run<Running::one_instruction>(state, false) == Leaving::input_output;
 }
 
 void execute(SimulatorState& state) {
     // Left set when the run ends from inside the machine, so that its end is placed there.
     state.executing = true;
-    if (state.console.tracing_on) {
-        machine_run<Running::traced>(state);
-    } else if (state.console.breakpoint_address >= 0) {
-        machine_run<Running::untraced_to_breakpoint>(state);
-    } else {
-        machine_run<Running::untraced>(state);
+    Leaving leaving = machine_run_as_set(state, false);
+    while (leaving == Leaving::host_turn) {
+        // The operator's "Kill Elliott" ends the run before the counted instruction is obeyed,
+        // as closing the plot window does.
+        if (state.host->turn()) throw FATAL_EXCEPTION{};
+        leaving = machine_run_as_set(state, true);
     }
     state.executing = false;
 }

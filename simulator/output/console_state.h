@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+class KeyboardSource;
+
 // Where the command reader takes its next line from.
 enum class CommandInput : std::uint8_t { command_file, keyboard, library };
 
@@ -29,6 +31,7 @@ struct ConsoleState {
     std::int32_t input_column = -1;  // -1: no line held
     std::FILE* f = nullptr;          // the command file, open for the whole run
     CommandInput current_input = CommandInput::command_file;
+    KeyboardSource* keyboard = nullptr;        // the keyboard's lines; none: standard input
     std::array<std::int64_t, 3> lines_read{};  // per CommandInput: the number of the line held
     bool batch_mode_rather_than_interactive = true;
 

@@ -1,8 +1,14 @@
 // What the simulator's unit tests share: a fresh state, the text written to the console so far,
-// and a command file opened as the current command input.
+// a command file opened as the current command input, and a whole run in a child process.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,3 +44,35 @@ class CommandFile {
     fixture::ScratchDirectory directory_;
     SimulatorState& state_;
 };
+
+// What a child process left: its exit status (-1 when it did not exit by itself within a
+// minute), its standard output and its standard error.
+struct ChildRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs `body` in a child process in the folder `work`, whose working directory and standard
+// streams it may take: standard output and error go to the files stdout and stderr there. The
+// child exits with what `body` returns.
+inline ChildRun child_run_in(const std::filesystem::path& work, const std::function<int()>& body) {
+    const auto out_path = work / "stdout";
+    const auto err_path = work / "stderr";
+    ChildRun run;
+    const pid_t child = fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        _exit(body());
+    }
+    int wait_status = 0;
+    if (fixture::child_wait(child, 60, wait_status) || !WIFEXITED(wait_status)) return run;
+    run.status = WEXITSTATUS(wait_status);
+    run.out = fixture::file_read(out_path);
+    run.err = fixture::file_read(err_path);
+    return run;
+}

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "command_input/keyboard_source.h"
 #include "run_signals.h"
 #include "simulator_test_support.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -264,6 +267,63 @@ TEST(IgnoreComments, DeepNestingIsSkipped) {
     ASSERT_TRUE(character_match(*state, '('));
     ignore_comments(*state);
     EXPECT_EQ(character_look(*state), ')');  // one closing parenthesis too many is left
+}
+
+// A keyboard that is not standard input (a browser page's input line): its lines in turn, then
+// the end of its input. It notes how much console text was still unwritten at each request.
+class ScriptedKeyboard final : public KeyboardSource {
+   public:
+    ScriptedKeyboard(SimulatorState& state, std::vector<std::string> lines)
+        : state_(state), lines_(std::move(lines)) {}
+    bool line_get(std::string& line) override {
+        unwritten.push_back(state_.console.writer.used);
+        if (next_ == lines_.size()) return false;
+        line = lines_[next_++];
+        return true;
+    }
+    std::vector<std::size_t> unwritten;
+
+   private:
+    SimulatorState& state_;
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+TEST(KeyboardSource, LinesArriveAsFromStandardInputOnceTheConsoleIsWrittenOut) {
+    TestMachine t;
+    SimulatorState& state = t.state();
+    ScriptedKeyboard keyboard(state, {"AB", "", "C\r"});
+    state.console.keyboard = &keyboard;
+    state.console.batch_mode_rather_than_interactive = false;
+    command_input_select(state, CommandInput::keyboard);
+    string_put(state, "before");
+    const int expected[] = {'A', 'B', line_end_code, line_end_code, 'C', line_end_code};
+    for (const int c : expected) {
+        ASSERT_EQ(character_look(state), c);
+        character_get(state);
+    }
+    EXPECT_EQ(character_look(state), end_of_input_code);
+    EXPECT_THROW(character_get(state), FATAL_EXCEPTION);
+    // Each prompt is on the console before the operator is asked for the line.
+    EXPECT_EQ(keyboard.unwritten, (std::vector<std::size_t>{0, 0, 0, 0}));
+    EXPECT_EQ(t.output(), "before\n" + repeated(prompt, 4) + "Quenmark-NT-R: Read Beyond File\n");
+    EXPECT_EQ(state.console.lines_read[static_cast<int>(CommandInput::keyboard)], 4);
+}
+
+TEST(KeyboardSource, LineLongerThanTheLongestEndsTheRun) {
+    TestMachine t;
+    SimulatorState& state = t.state();
+    ScriptedKeyboard keyboard(state, {std::string(longest_command_line, 'A'),
+                                      std::string(longest_command_line + 1, 'B')});
+    state.console.keyboard = &keyboard;
+    command_input_select(state, CommandInput::keyboard);
+    EXPECT_EQ(character_look(state), 'A');
+    state.console.input_column = static_cast<std::int32_t>(longest_command_line);
+    EXPECT_EQ(character_look(state), line_end_code);
+    character_get(state);
+    EXPECT_THROW(character_look(state), FATAL_EXCEPTION);
+    EXPECT_EQ(state.ending.failure.rfind("keyboard:2: a line longer than 1048576 bytes", 0), 0u)
+        << state.ending.failure.substr(0, 80);
 }
 
 }  // namespace

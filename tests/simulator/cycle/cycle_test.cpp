@@ -1,17 +1,20 @@
 // The execution cycle: what ends each instruction and in which order (trace line, stop,
 // breakpoint), the level switch, the time stamp and the window service, seen through the
 // console and the state record.
+#include "cycle/cycle.h"
+
 #include <gtest/gtest.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "run_signals.h"
+#include "cycle/cycle_host.h"
 #include "fixture.h"
 #include "machine/machine.h"
-#include "cycle/cycle.h"
+#include "run_signals.h"
 #include "test_machine.h"
 
 namespace {
@@ -406,6 +409,135 @@ TEST(WindowService, CountStaysExactOverManyThousands) {
     EXPECT_EQ(t.state().instcount, 7000);
     EXPECT_EQ(t.word(500), 262144 - 2000 + 333);
     EXPECT_EQ(t.machine().sequence_control_register, 102);
+}
+
+}  // namespace
+
+namespace {
+
+// A host that asks for its turn at every thousandth instruction, or never, and records where
+// the machine stood at each turn; at its turn number `kill_at` the operator ends the run.
+class RecordingHost final : public CycleHost {
+   public:
+    RecordingHost(SimulatorState& state, bool due, int kill_at = 0)
+        : state_(state), due_(due), kill_at_(kill_at) {}
+    bool turn_due() override {
+        ++asked;
+        return due_;
+    }
+    bool turn() override {
+        counts.push_back(state_.instcount);
+        addresses.push_back(state_.machine.sequence_control_register);
+        return static_cast<int>(counts.size()) == kill_at_;
+    }
+    int asked = 0;
+    std::vector<std::int64_t> counts;  // the instruction count at each turn
+    std::vector<int> addresses;        // the SCR at each turn: the counted instruction's address
+
+   private:
+    SimulatorState& state_;
+    bool due_;
+    int kill_at_;
+};
+
+// The counting program of the window service's tests: from 100, `rounds` rounds of three
+// instructions (count in 500, load it, jump back while negative), then the stop at 103.
+void counting_program_put(TestMachine& t, int rounds) {
+    t.word(100) = instruction_word(10, 500);
+    t.word(101) = instruction_word(4, 500);
+    t.word(102) = instruction_word(9, 100);
+    t.word(103) = instruction_word(8, 103);
+    t.word(500) = 262144 - rounds;
+}
+
+// The counting program of 2000 rounds, 6001 instructions, run in one of the machine's ways (traced,
+// to a breakpoint it never reaches, untraced), with no host or with one whose turn is due every
+// thousandth instruction or never.
+enum class Hosting { none, turn_never_due, turn_always_due };
+
+struct CountingRun {
+    std::int64_t instcount;
+    Word counted;
+    int scr;
+    std::string output;
+    int asked;                         // how often the host was asked whether its turn is due
+    std::vector<std::int64_t> counts;  // the instruction count at each turn
+    std::vector<int> addresses;        // the SCR at each turn
+};
+
+CountingRun counting_run(bool traced, bool to_breakpoint, Hosting hosting) {
+    TestMachine t;
+    RecordingHost host(t.state(), hosting == Hosting::turn_always_due);
+    if (hosting != Hosting::none) t.state().host = &host;
+    counting_program_put(t, 2000);
+    t.state().peripherals.has_run = true;
+    t.state().console.tracing_on = traced;
+    if (to_breakpoint) t.state().console.breakpoint_address = 4000;
+    prepare_to_jump(t.state(), 100);
+    execute(t.state());
+    return {t.state().instcount, t.word(500), t.machine().sequence_control_register,
+            t.output(),          host.asked,  host.counts,
+            host.addresses};
+}
+
+TEST(HostTurn, MachineGoesOnAfterEachTurnAsIfNoneHadComeBetween) {
+    for (const bool traced : {false, true}) {
+        for (const bool to_breakpoint : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "traced " << traced << ", to a breakpoint " << to_breakpoint);
+            const CountingRun alone = counting_run(traced, to_breakpoint, Hosting::none);
+            const CountingRun hosted =
+                counting_run(traced, to_breakpoint, Hosting::turn_always_due);
+            EXPECT_EQ(hosted.instcount, 6001);
+            EXPECT_EQ(hosted.instcount, alone.instcount);
+            EXPECT_EQ(hosted.counted, alone.counted);
+            EXPECT_EQ(hosted.scr, alone.scr);
+            EXPECT_EQ(hosted.output, alone.output);
+            EXPECT_EQ(hosted.asked, 6);
+            EXPECT_EQ(hosted.counts,
+                      (std::vector<std::int64_t>{1000, 2000, 3000, 4000, 5000, 6000}));
+            // Instruction 1000 is the 334th round's count, 2000 its load, 3000 its jump...
+            EXPECT_EQ(hosted.addresses, (std::vector<int>{100, 101, 102, 100, 101, 102}));
+        }
+    }
+}
+
+TEST(HostTurn, IsGivenOnlyWhenDue) {
+    const CountingRun run = counting_run(false, false, Hosting::turn_never_due);
+    EXPECT_EQ(run.instcount, 6001);
+    EXPECT_EQ(run.asked, 6);
+    EXPECT_TRUE(run.counts.empty());
+}
+
+TEST(HostTurn, OperatorsRequestEndsTheRunBeforeTheCountedInstruction) {
+    // As when the plot window is closed: the third turn, at instruction 3000, ends the run with
+    // 2999 instructions obeyed (1000 counts), the SCR at the 3000th, a jump.
+    TestMachine t;
+    RecordingHost host(t.state(), true, 3);
+    counting_program_put(t, 5000);
+    t.state().host = &host;
+    prepare_to_jump(t.state(), 100);
+    EXPECT_THROW(execute(t.state()), FATAL_EXCEPTION);
+    EXPECT_EQ(t.state().instcount, 3000);
+    EXPECT_EQ(t.word(500), 262144 - 5000 + 1000);
+    EXPECT_EQ(t.machine().sequence_control_register, 102);
+    EXPECT_TRUE(t.state().executing);  // the end is placed inside the machine
+}
+
+TEST(HostTurn, InstructionLimitCountsTheInstructionsAroundTurns) {
+    for (const std::int64_t limit : {2500, 3000, 3001}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        TestMachine t;
+        RecordingHost host(t.state(), true);
+        t.word(100) = instruction_word(10, 500);  // count in 500 for ever
+        t.word(101) = instruction_word(8, 100);
+        t.state().host = &host;
+        t.state().instruction_limit = limit;
+        prepare_to_jump(t.state(), 100);
+        EXPECT_THROW(execute(t.state()), INSTRUCTION_LIMIT);
+        EXPECT_EQ(t.state().instcount, limit);
+        EXPECT_EQ(t.word(500), (limit + 1) / 2);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 // An end of the run that the simulator does not expect (no memory left, a fault of its own) still
 // writes out every console character and every punched byte, and fails the run with a word on
 // standard error.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <new>
 #include <string>
@@ -40,32 +37,18 @@ TEST(EndOfRun, UnexpectedFailureKeepsConsoleAndPunchAndFails) {
     fixture::ScratchDirectory work;
     fixture::store_images_write("", work.path());
     fixture::file_write(work.path() / "ElliottIn.dat", punch_print_then_fail);
-    const auto out_path = work.path() / "stdout";
-    const auto err_path = work.path() / "stderr";
-
-    // The run happens in a child, whose working directory and standard streams it may take.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || chdir(work.path().c_str()) != 0) _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
+    const ChildRun run = child_run_in(work.path(), [] {
         auto state = state_new();
         state->clock = clock_out_of_memory;
-        _exit(simulator_run(*state));
-    }
-    int wait_status = 0;
-    ASSERT_FALSE(fixture::child_wait(child, 60, wait_status));
-    ASSERT_TRUE(WIFEXITED(wait_status));
-    EXPECT_EQ(WEXITSTATUS(wait_status), 1);
-    EXPECT_EQ(fixture::file_read(out_path),
+        return simulator_run(*state);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
               "Quenmark-NT-R: Version 1.3 of 29-MAY-2011\n"
               "Quenmark-NT-R: Simulation Starting\n"
               "Quenmark-NT-R: Punching to file p.tape.\n"
               "OK");
-    EXPECT_EQ(fixture::file_read(err_path), "Quenmark-NT: unexpected failure: std::bad_alloc\n");
+    EXPECT_EQ(run.err, "Quenmark-NT: unexpected failure: std::bad_alloc\n");
     EXPECT_EQ(fixture::file_read(work.path() / "p.tape"), std::string("\1\2", 2));
 }
 
