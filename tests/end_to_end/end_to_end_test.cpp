@@ -17,17 +17,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
-#include <sstream>
 
 #include "fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::set<std::string> case_control_files = {"expected", "store",  "tapes", "stdin",
-                                                  "status",   "stderr", "files"};
 
 std::vector<std::string> case_names() {
     std::vector<std::string> names;
@@ -47,20 +42,7 @@ class SimulatorRun : public testing::TestWithParam<std::string> {};
 TEST_P(SimulatorRun, PrintsAndLeavesWhatIsExpected) {
     const fs::path case_dir = fs::path(CASES_DIR) / GetParam();
     fixture::ScratchDirectory work;
-
-    for (const auto& entry : fs::directory_iterator(case_dir)) {
-        const std::string name = entry.path().filename().string();
-        if (!case_control_files.count(name))
-            fs::copy(entry.path(), work.path() / name, fs::copy_options::recursive);
-    }
-    if (fs::exists(case_dir / "store")) {
-        fixture::store_images_write(fixture::file_read(case_dir / "store"), work.path());
-    } else if (!fs::exists(case_dir / "Quenmark-NT.M0.dat")) {
-        fixture::store_images_write("", work.path());
-    }
-    if (fs::exists(case_dir / "tapes")) {
-        fixture::tapes_write(fixture::file_read(case_dir / "tapes"), work.path());
-    }
+    fixture::case_lay_out(case_dir, work.path());
     const auto before = fixture::directory_snapshot(work.path());
 
     const fixture::RunResult run = fixture::program_run(QUENMARK_PATH, {}, work.path(),
@@ -74,22 +56,14 @@ TEST_P(SimulatorRun, PrintsAndLeavesWhatIsExpected) {
 
     // Files: each one listed must hold its bytes; every other file must be as it was.
     auto after = fixture::directory_snapshot(work.path());
-    std::istringstream lines(optional_read(case_dir / "files", ""));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) {
-            std::istringstream words(line);
-            std::string name, word;
-            words >> name >> word;
-            ASSERT_EQ(word, "absent") << line;
-            EXPECT_FALSE(fs::exists(work.path() / name)) << name << " should not exist";
-            continue;
-        }
-        const std::string name = line.substr(0, colon);
+    const fixture::CaseFiles files =
+        fixture::case_files_parse(optional_read(case_dir / "files", ""));
+    for (const std::string& name : files.absent) {
+        EXPECT_FALSE(fs::exists(work.path() / name)) << name << " should not exist";
+    }
+    for (const auto& [name, contents] : files.written) {
         ASSERT_TRUE(after.count(name)) << name << " was not written";
-        EXPECT_EQ(after[name], fixture::bytes_parse(line.substr(colon + 1))) << name;
+        EXPECT_EQ(after[name], contents) << name;
         after.erase(name);
     }
     for (const auto& [name, contents] : after) {

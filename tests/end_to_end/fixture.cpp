@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -114,6 +115,43 @@ void tapes_write(const std::string& description, const fs::path& directory) {
         if (colon == std::string::npos) throw std::runtime_error("cannot read tape line: " + line);
         file_write(directory / line.substr(0, colon), bytes_parse(line.substr(colon + 1)));
     }
+}
+
+void case_lay_out(const fs::path& case_dir, const fs::path& work) {
+    static const std::set<std::string> descriptions = {"expected", "store",  "tapes", "stdin",
+                                                       "status",   "stderr", "files"};
+    for (const auto& entry : fs::directory_iterator(case_dir)) {
+        const std::string name = entry.path().filename().string();
+        if (!descriptions.count(name)) {
+            fs::copy(entry.path(), work / name, fs::copy_options::recursive);
+        }
+    }
+    if (fs::exists(case_dir / "store")) {
+        store_images_write(file_read(case_dir / "store"), work);
+    } else if (!fs::exists(case_dir / "Quenmark-NT.M0.dat")) {
+        store_images_write("", work);
+    }
+    if (fs::exists(case_dir / "tapes")) tapes_write(file_read(case_dir / "tapes"), work);
+}
+
+CaseFiles case_files_parse(const std::string& description) {
+    CaseFiles files;
+    std::istringstream lines(description);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) {
+            std::istringstream words(line);
+            std::string name, word;
+            words >> name >> word;
+            if (word != "absent") throw std::runtime_error("not a files line: " + line);
+            files.absent.push_back(name);
+            continue;
+        }
+        files.written[line.substr(0, colon)] = bytes_parse(line.substr(colon + 1));
+    }
+    return files;
 }
 
 std::string clock_masked(const std::string& output) {

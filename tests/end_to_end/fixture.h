@@ -26,6 +26,20 @@ void store_images_write(const std::string& description, const std::filesystem::p
 // Writes each "NAME: BYTES" line of a tape description as a tape file.
 void tapes_write(const std::string& description, const std::filesystem::path& directory);
 
+// Lays out a case folder of tests/end_to_end/cases as a working directory in `work`: its files
+// but the case's own descriptions (expected, store, tapes, stdin, status, stderr, files), the
+// store images its `store` describes (zero images when it has none and brings no images of its
+// own), and the tapes its `tapes` describes.
+void case_lay_out(const std::filesystem::path& case_dir, const std::filesystem::path& work);
+
+// A case's `files`: "NAME: BYTES" for a file the run must leave with those bytes, "NAME absent"
+// for one that must not exist afterwards; blank lines and lines starting with "#" are skipped.
+struct CaseFiles {
+    std::map<std::string, std::string> written;
+    std::vector<std::string> absent;
+};
+CaseFiles case_files_parse(const std::string& description);
+
 // Replaces the clock digits (and the month) of "time elapsed:" and "time stamp:" lines that have
 // the exact report format by "#" (and "MON"); a line that only looks like one is left alone.
 std::string clock_masked(const std::string& output);
