@@ -16,6 +16,9 @@
 // loops must execute, so a figure always stands for work really done.
 //
 //   processor_throughput [RUNS] [SIMULATOR]     RUNS: timed runs per workload (default 5)
+//   processor_throughput --workload NAME FOLDER writes the store images and command file of the
+//                                               workload's timed run into FOLDER, for another
+//                                               simulator to run (the web page's benchmark)
 #include <stdlib.h>  // mkdtemp
 #include <unistd.h>  // access
 
@@ -371,6 +374,16 @@ bool host_instructions_put(const std::vector<Workload>& list, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--workload") {
+        for (const Workload& w : workloads()) {
+            if (w.name != argv[2]) continue;
+            program_put(argv[3], w, w.timed_rounds);
+            std::printf("%lld\n", static_cast<long long>(instructions_of(w, w.timed_rounds)));
+            return 0;
+        }
+        std::fprintf(stderr, "processor_throughput: no workload named %s\n", argv[2]);
+        return 2;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // Absolute, because the simulator runs in the scratch folder.
     const std::string simulator = fs::absolute(argc > 2 ? argv[2] : QUENMARK_PATH).string();
