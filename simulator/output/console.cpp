@@ -119,7 +119,7 @@ void console_flush(SimulatorState& state) {
     // A console that is gone leaves nothing sensible to do with the text but to say so at the
     // end, on standard error, and fail the run.
     if (const int error = buffer_write_out(writer.fd, writer.buffer, writer.used)) {
-        std::string& failure = state.ending.console_failure;
+        std::string& failure = state.ending.output_failure;
         if (failure.empty()) {
             failure = std::string("standard output could not be written: ") + std::strerror(error);
         }
