@@ -12,7 +12,7 @@ if [[ ${setup_for:-test} == web ]]; then
 else
     packages=(
         g++ cmake make pkg-config          # compiler and build
-        libgtk-3-dev                       # the plot window
+        libgtk-3-dev libcairo2-dev         # the plot window, and the plot's picture files
     )
 fi
 if [[ ${setup_for:-test} == test ]]; then
@@ -23,6 +23,7 @@ if [[ ${setup_for:-test} == test ]]; then
         clang libclang-rt-14-dev           # fuzzing
         man-db groff-base                  # checking the manual pages
         dpkg-dev file                      # the Debian package's dependencies
+        poppler-utils libexpat1-dev        # reading back the plot's PDF and SVG files
         emscripten chromium                # the web page, built and tested in a browser
     )
     # Node.js runs the browser tests; a machine may have its own, with npm, from elsewhere.

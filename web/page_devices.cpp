@@ -38,11 +38,8 @@ constexpr std::uint32_t white = 0xffffffff, black = 0xff000000;  // RGBA bytes, 
 
 }  // namespace
 
-void PagePlotter::paper_clear() {
+void PagePlotter::picture_clear() {
     std::fill(picture_.begin(), picture_.end(), white);
-    marks_.clear();
-    marked_.clear();
-    marks_dropped_ = false;
     changed_ = false;
 }
 
@@ -65,20 +62,9 @@ void PagePlotter::line_mark(int x1, int y1, int x2, int y2) {
 }
 
 void PagePlotter::pixel_mark(std::int32_t x, std::int32_t y) {
-    if (x >= 0 && y >= 0 && x < width && y < height) {
-        picture_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = black;
-        changed_ = true;
-    }
-    const std::uint64_t key =
-        (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) | static_cast<std::uint32_t>(y);
-    if (marks_.size() / 2 >= most_marks) {
-        if (marked_.count(key) == 0) marks_dropped_ = true;
-        return;
-    }
-    if (marked_.insert(key).second) {
-        marks_.push_back(x);
-        marks_.push_back(y);
-    }
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    picture_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = black;
+    changed_ = true;
 }
 
 void PageHost::page_update() {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "command_input/keyboard_source.h"
@@ -19,26 +18,18 @@ struct PageOperator {
     bool kill_requested = false;  // "Kill Elliott" was pressed during this run
 };
 
-// The plotter's paper: the 640 by 480 picture the canvas shows, kept here as the canvas's own
-// pixels, and the pixels the pen marked, on the picture or off it, for the whole paper's
-// picture files: at most `most_marks` of them, so that a pen that never stops cannot take all
-// memory.
+// The plotter's canvas: the 640 by 480 picture it shows, kept here as the canvas's own pixels.
+// The whole paper, for its picture files, is the plotter's own (devices/paper.h).
 class PagePlotter final : public PlotDisplay {
    public:
     static constexpr int width = 640, height = 480;
-    static constexpr std::size_t most_marks = 1 << 20;
 
     explicit PagePlotter(const PageOperator& page_operator) : operator_(page_operator) {}
 
-    // A new run's blank paper; the canvas keeps the last run's picture until the pen's first
-    // step.
-    void paper_clear();
+    // A new run's blank picture; the canvas keeps the last run's until the pen's first step.
+    void picture_clear();
     // The canvas shows the picture, if it changed since it last did.
     void show();
-    // The marked pixels as x, y pairs, in the order they were first marked.
-    const std::vector<std::int32_t>& marks() const { return marks_; }
-    // More pixels were marked than `marks` holds.
-    bool marks_dropped() const { return marks_dropped_; }
 
     // The canvas appears, blank; a page always has one.
     bool open() override;
@@ -53,9 +44,6 @@ class PagePlotter final : public PlotDisplay {
 
     const PageOperator& operator_;
     std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(width * height, 0xffffffff);
-    std::vector<std::int32_t> marks_;
-    std::unordered_set<std::uint64_t> marked_;  // the pixels in `marks_`, x and y in one number
-    bool marks_dropped_ = false;
     bool changed_ = false;
 };
 

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "devices/paper.h"
 #include "page_devices.h"
 #include "run/run.h"
 #include "simulator_state.h"
@@ -18,9 +21,11 @@
 
 namespace {
 
-// The paper outlives its run: the canvas and the picture files keep the last run's plot.
+// The canvas and the paper outlive their run: the page keeps showing the last run's plot, and
+// the paper's picture files are of it.
 PageOperator page_operator;
 PagePlotter plotter(page_operator);
+Paper paper;
 
 // Emscripten's file system starts with the file-creation mask 0777, which would leave every
 // file a run or Tapewright makes (a punched tape, an assembled tape) unreadable, even by the
@@ -49,11 +54,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int page_run() {
     file_creation_mask_usual();
     page_operator = {};
-    plotter.paper_clear();
+    plotter.picture_clear();
+    paper = Paper{};
     auto state = std::make_unique<SimulatorState>();
     PageHost host(*state, plotter, page_operator);
     PageKeyboard keyboard(host, page_operator);
     state->plotter.display = &plotter;
+    state->plotter.paper = &paper;
     state->host = &host;
     state->console.keyboard = &keyboard;
     state->console.writer.fd = ::open("/dev/teleprinter", O_WRONLY);
@@ -77,12 +84,36 @@ EMSCRIPTEN_KEEPALIVE int page_assemble(const char* source, const char* tape) {
     return status;
 }
 
-// The pixels the last run's pen marked, as x, y pairs: their address and their number.
-EMSCRIPTEN_KEEPALIVE const std::int32_t* page_paper_marks() { return plotter.marks().data(); }
-EMSCRIPTEN_KEEPALIVE int page_paper_mark_count() {
-    return static_cast<int>(plotter.marks().size() / 2);
+// The last run's paper as an SVG document (the simulator's own writer).
+EMSCRIPTEN_KEEPALIVE const char* page_paper_svg() {
+    static std::string svg;
+    svg = paper_svg(paper);
+    return svg.c_str();
 }
-// 1 when the pen marked more pixels than the paper's picture files can hold.
-EMSCRIPTEN_KEEPALIVE int page_paper_marks_dropped() { return plotter.marks_dropped() ? 1 : 0; }
+
+// The last run's paper for the page to draw: its picture's width and height, the picture pixel
+// of the canvas's (0, 0), and how many marks lay beyond the largest picture; then the runs of
+// marked pixels, three numbers each (row, first column, length) from `page_paper_runs`.
+EMSCRIPTEN_KEEPALIVE const double* page_paper_picture() {
+    static double numbers[5];
+    const PaperPicture picture = paper_picture(paper);
+    numbers[0] = picture.width;
+    numbers[1] = picture.height;
+    numbers[2] = picture.origin_x;
+    numbers[3] = picture.origin_y;
+    numbers[4] = static_cast<double>(paper.left_out);
+    return numbers;
+}
+
+// The runs of marked pixels, as `page_paper_picture` describes them, and their number.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* page_paper_runs(int* count) {
+    static std::vector<std::int32_t> runs;
+    runs.clear();
+    paper_runs_for_each(paper, [](std::int32_t y, std::int32_t x, std::int32_t length) {
+        runs.insert(runs.end(), {y, x, length});
+    });
+    *count = static_cast<int>(runs.size() / 3);
+    return runs.data();
+}
 
 }  // extern "C"

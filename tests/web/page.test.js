@@ -6,11 +6,12 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import {
-  browserStart, clockMasked, commandsSet, demoFolder, downloaded, folderDownload, lineType,
-  nativeRun, pageOpen, run, runEnd, runStart, scratch, screenshot, blankImages, tapewright,
-} from './page_support.js';
 import { spawnSync } from 'node:child_process';
+import {
+  blankImages, browserStart, clockMasked, commandsSet, demoFolder, downloaded, folderDownload,
+  lineType, nativeRun, pageOpen, run, runEnd, runStart, scratch, screenshot, simulator,
+  tapewright,
+} from './page_support.js';
 
 let session;
 before(async () => { session = await browserStart(); });
@@ -19,6 +20,28 @@ after(async () => { await session.stop(); });
 const start = 'Quenmark-NT-R: Version 1.3 of 29-MAY-2011\nQuenmark-NT-R: Simulation Starting\n';
 const report = (count) => `Quenmark-NT-R: Simulation Completed after ${count} instructions,\n`
   + 'Quenmark-NT-R: time elapsed: #.#s on #-MON-#.\n';
+
+// The native simulator's plot file of the same run, without a window.
+function nativePlotFile(folder, name) {
+  const result = spawnSync(simulator, ['--no-window', '--plot-file', name], { cwd: folder });
+  assert.equal(result.status, 0, result.stderr.toString());
+  return readFileSync(join(folder, name));
+}
+
+// A PNG decoded by the browser: its size and, row by row, each pixel black (1) or not (0).
+function pngPixels(page, bytes) {
+  return page.evaluate(async (base64) => {
+    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([data], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    let black = '';
+    for (let i = 0; i < pixels.length; i += 4) black += pixels[i] < 128 ? '1' : '0';
+    return { width: image.width, height: image.height, black };
+  }, bytes.toString('base64'));
+}
 
 // The colour of a pixel of the plotter's canvas, as "r,g,b".
 function canvasPixels(page, points) {
@@ -81,56 +104,52 @@ test('plotter demo: the canvas shows the square of 100 steps from (320, 160) and
     assert.deepEqual(await canvasPixels(page, black), black.map(() => '0,0,0'));
     assert.deepEqual(await canvasPixels(page, white), white.map(() => '255,255,255'));
 
-    // The whole paper as PNG: here the picture itself, since the pen stayed on it.
+    // The whole paper: here the picture itself, since the pen stayed on it. The SVG is the
+    // native program's plot file; the PNG, drawn by the page, has its pixels.
+    const folder = demoFolder('plotter');
+    const svg = await downloaded(page, () => page.click('#paper-svg'));
+    assert.equal(svg.name, 'paper.svg');
+    assert.equal(svg.bytes.toString(), nativePlotFile(folder, 'paper.svg').toString());
     const png = await downloaded(page, () => page.click('#paper-png'));
     assert.equal(png.name, 'paper.png');
-    const decoded = await page.evaluate(async (base64, points) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const colours = points.map(([x, y]) => Array.from(
-        context.getImageData(x, y, 1, 1).data.slice(0, 3)).join(','));
-      return { width: image.width, height: image.height, colours };
-    }, png.bytes.toString('base64'), [...black, ...white]);
-    assert.equal(decoded.width, 640);
-    assert.equal(decoded.height, 480);
-    assert.deepEqual(decoded.colours,
-      [...black.map(() => '0,0,0'), ...white.map(() => '255,255,255')]);
+    const shownPng = await pngPixels(page, png.bytes);
+    assert.deepEqual(shownPng, await pngPixels(page, nativePlotFile(folder, 'paper.png')));
+    assert.equal(shownPng.width, 640);
+    assert.equal(shownPng.height, 480);
+    for (const [x, y] of black) assert.equal(shownPng.black[y * 640 + x], '1', `${x}, ${y}`);
+    for (const [x, y] of white) assert.equal(shownPng.black[y * 640 + x], '0', `${x}, ${y}`);
     assert.deepEqual(page.problems, []);
     await page.close();
   });
 
-test('the whole paper as PNG holds what the pen drew off the picture', async () => {
+test('the whole paper, as SVG and PNG, holds what the pen drew off the picture', async () => {
   // x := 2, y := 1, then ten pen-down steps left and up (38: pen down, up, left): the pen
   // leaves the picture at its top left corner and marks (2, 1), (1, 0) ... (-8, -9).
+  const commands = 'OPASC\n^8\n4 30\n15 4865\n4 31\n15 4866\n4 32\n15 4864\n'
+    + '10 33\n4 33\n9 12\n8 17\n^30\n+2\n+1\n+38\n-10\nJUMP 8\nQUIT\n';
+  const folder = scratch('paper-');
+  blankImages(folder);
+  writeFileSync(join(folder, 'ElliottIn.dat'), commands);
+
   const page = await pageOpen(session, '?demo=plotter');
-  await commandsSet(page, 'OPASC\n^8\n4 30\n15 4865\n4 31\n15 4866\n4 32\n15 4864\n'
-    + '10 33\n4 33\n9 12\n8 17\n^30\n+2\n+1\n+38\n-10\nJUMP 8\nQUIT\n');
+  await commandsSet(page, commands);
   const shown = await run(page);
   assert.equal(shown.status, 0);
+  const svg = await downloaded(page, () => page.click('#paper-svg'));
   const png = await downloaded(page, () => page.click('#paper-png'));
   await screenshot(page, 'paper-off-the-picture');
-  const decoded = await page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const black = [];
-    const pixels = context.getImageData(0, 0, image.width, image.height).data;
-    for (let i = 0; i < pixels.length; i += 4) {
-      if (pixels[i] === 0) black.push([(i / 4) % image.width, Math.floor(i / 4 / image.width)]);
-    }
-    return { width: image.width, height: image.height, black };
-  }, png.bytes.toString('base64'));
-  // The paper reaches 8 pixels left of the picture and 9 above it.
-  assert.equal(decoded.width, 640 + 8);
-  assert.equal(decoded.height, 480 + 9);
-  const expected = [];
-  for (let k = 10; k >= 0; k -= 1) expected.push([k, k]);  // (2-10+k, 1-10+k) moved by (8, 9)
-  assert.deepEqual(decoded.black.sort((a, b) => a[1] - b[1]), expected.reverse());
+  assert.equal(svg.bytes.toString(), nativePlotFile(folder, 'paper.svg').toString());
+  const shownPng = await pngPixels(page, png.bytes);
+  assert.deepEqual(shownPng, await pngPixels(page, nativePlotFile(folder, 'paper.png')));
+  // The paper reaches 8 pixels left of the picture and 9 above it; the marks, moved by (8, 9),
+  // are (10, 10) up to (0, 0).
+  assert.equal(shownPng.width, 640 + 8);
+  assert.equal(shownPng.height, 480 + 9);
+  const black = [];
+  for (let i = shownPng.black.indexOf('1'); i >= 0; i = shownPng.black.indexOf('1', i + 1)) {
+    black.push([i % shownPng.width, Math.floor(i / shownPng.width)]);
+  }
+  assert.deepEqual(black, Array.from({ length: 11 }, (_, k) => [k, k]));
   await page.close();
 });
 

@@ -132,14 +132,22 @@ export async function machineLoad(view) {
         typedLines.push(bytes);
       }
     },
-    // The pixels the last run's pen marked, as x, y pairs, and whether there were more than the
-    // paper's picture files can hold.
-    paperMarks() {
-      const count = module.ccall('page_paper_mark_count', 'number', [], []);
-      const address = module.ccall('page_paper_marks', 'number', [], []);
-      const marks = new Int32Array(module.HEAP32.buffer, address, count * 2).slice();
-      const dropped = module.ccall('page_paper_marks_dropped', 'number', [], []) !== 0;
-      return { marks, dropped };
+    // The last run's paper: its picture's size, where the canvas's (0, 0) lies in it, the number
+    // of marks beyond the largest picture, and the runs of marked pixels (row, first column,
+    // length, three numbers a run) in its coordinates.
+    paperPicture() {
+      const at = module.ccall('page_paper_picture', 'number', [], []) / 8;
+      const [width, height, originX, originY, leftOut] = module.HEAPF64.slice(at, at + 5);
+      const countAddress = module._malloc(4);
+      const address = module.ccall('page_paper_runs', 'number', ['number'], [countAddress]);
+      const count = module.HEAP32[countAddress / 4];
+      module._free(countAddress);
+      const runs = module.HEAP32.slice(address / 4, address / 4 + count * 3);
+      return { width, height, originX, originY, leftOut, runs };
+    },
+    // The last run's paper as an SVG document, from the simulator's own writer.
+    paperSvg() {
+      return module.ccall('page_paper_svg', 'string', [], []);
     },
   };
 }

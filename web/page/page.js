@@ -1,7 +1,7 @@
 // The page: the operator's controls, the working folder, and the devices the machine shows
 // (teleprinter pane, keyboard line, plotter canvas). The machine itself is in machine.js.
 import { machineLoad } from './machine.js';
-import { canvasPng, paperCanvas, paperExtent } from './paper.js';
+import { canvasPng, paperCanvas } from './paper.js';
 
 const element = (id) => document.getElementById(id);
 
@@ -198,6 +198,7 @@ async function run() {
   element('demo').disabled = true;
   element('kill').disabled = false;
   element('paper-png').disabled = true;
+  element('paper-svg').disabled = true;
   element('exit-status').textContent = '';
   element('standard-error').textContent = '';
   element('paper-state').textContent = '';
@@ -237,6 +238,7 @@ async function run() {
   element('demo').disabled = false;
   element('kill').disabled = true;
   element('paper-png').disabled = false;
+  element('paper-svg').disabled = false;
 }
 
 // ---- Start: the machine, the demo the address asks for, the controls.
@@ -304,14 +306,26 @@ document.addEventListener('drop', (event) => {
   drop.classList.remove('over');
   filesTake(event.dataTransfer.files);
 });
+// The whole paper's picture files: a note on marks that lay beyond the largest picture.
+function paperNote(picture) {
+  element('paper-state').textContent = picture.leftOut > 0
+    ? `${picture.leftOut} pen marks lay beyond the largest picture and are not in it` : '';
+}
+
 element('paper-png').addEventListener('click', async () => {
-  const { marks, dropped } = machine.paperMarks();
-  const extent = paperExtent(marks, plotter.width, plotter.height);
-  const notes = [];
-  if (extent.cut) notes.push('the paper is cut to the part around the picture');
-  if (dropped) notes.push('the pen marked more pixels than the picture keeps');
-  element('paper-state').textContent = notes.join('; ');
-  download('paper.png', await canvasPng(paperCanvas(marks, extent)));
+  const picture = machine.paperPicture();
+  paperNote(picture);
+  const canvas = paperCanvas(picture);
+  if (!canvas) {
+    element('paper-state').textContent = `The paper is ${picture.width} by ${picture.height} `
+      + 'pixels, too large for a PNG drawn here: take the SVG.';
+    return;
+  }
+  download('paper.png', await canvasPng(canvas));
+});
+element('paper-svg').addEventListener('click', () => {
+  paperNote(machine.paperPicture());
+  download('paper.svg', new Blob([machine.paperSvg()], { type: 'image/svg+xml' }));
 });
 
 await demoLoad(new URLSearchParams(location.search).get('demo') ?? 'greeting');
