@@ -1,4 +1,4 @@
-// The simulator's seams as a browser page fills them: the plotter's paper on the page's canvas,
+// The simulator's seams as a browser page fills them: the plotter's picture on the page's canvas,
 // the cycle's host that gives the page its turn, and the page's input line as the keyboard.
 // The only folder of the project that knows it runs in a browser; what the page does with each
 // call is in its JavaScript (page/machine.js).

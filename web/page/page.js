@@ -219,7 +219,15 @@ async function run() {
   const before = machine.files();
   folderShow();
 
-  const status = await machine.run();
+  let status;
+  try {
+    status = await machine.run();
+  } catch (failure) {
+    // A fault of the page's machine itself, not of the simulated one: the page must be loaded
+    // again.
+    element('standard-error').append(`The page's machine failed: ${failure.message ?? failure}\n`);
+    status = 'none: load the page again';
+  }
   running = false;
 
   const after = machine.files();
