@@ -105,7 +105,8 @@ std::set<std::string> heading_anchors(const fs::path& markdown) {
     return anchors;
 }
 
-// Reads one Markdown file's examples into `examples` (by name), in the order of the text.
+// Reads one Markdown file's examples into the guide, in the order of the text, and reports the
+// markup it does not understand.
 class MarkdownReader {
    public:
     MarkdownReader(const fs::path& markdown, const fs::path& root, Guide& guide,
