@@ -26,9 +26,10 @@ export async function browserStart() {
     headless: true,
     userDataDir: scratch('chromium-profile-'),
     // The machine's network is closed: a browser that reaches out for updates, components or
-    // sync is refused, so it is told not to.
+    // sync is refused, so it is told not to. A container's small shared memory is not used.
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--disable-dev-shm-usage'],
   });
   return {
     browser,
