@@ -18,10 +18,11 @@ namespace {
 // The index into the table of functions: bits 17 to 13 of the instruction. It stays within the
 // table only because every store word is within 18 bits; masking here would cost every
 // instruction, so the sanitizer build checks the invariant instead.
-[[gnu::always_inline]] inline std::uint32_t function_index(std::uint32_t instruction) {
+[[gnu::always_inline]] inline std::uintptr_t function_index(std::uintptr_t instruction) {
 #ifdef QUENMARK_CHECK_INVARIANTS
-    if (instruction > static_cast<std::uint32_t>(word_mask)) {
-        std::fprintf(stderr, "Quenmark-NT: store word %u is wider than 18 bits\n", instruction);
+    if (instruction > static_cast<std::uintptr_t>(word_mask)) {
+        std::fprintf(stderr, "Quenmark-NT: store word %lu is wider than 18 bits\n",
+                     static_cast<unsigned long>(instruction));
         std::abort();
     }
 #endif
@@ -62,9 +63,12 @@ enum class Running { one_instruction, untraced, untraced_to_breakpoint, traced }
 // that the B-modifier bit costs no test of its own. On the untraced loop of functions 0 to 11
 // this runs about twice as many instructions per second as one `switch` with the same bodies.
 //
-// In the functions, `old_scr` is the address of the instruction being obeyed and `scr` is set to
-// the address of the next one: a function that does not jump advances it modulo 65536, so that
-// a program that runs past word 65535 goes on at word 0.
+// In the functions, `pc` is the address of the instruction being obeyed, and the function leaves
+// in it the address of the next one: a function that does not jump advances it modulo 65536, so
+// that a program that runs past word 65535 goes on at word 0. The address of the instruction
+// obeyed before (the record's old SCR) is kept in `last` only where it cannot be told from `pc`:
+// after a jump, and in the traced cycle. The addresses are as wide as a host pointer, so that
+// they index the store as they are.
 //
 // Returns true only for `one_instruction`, when the instruction is function 15, which is then
 // left to the caller with the SCR already advanced.
@@ -77,15 +81,16 @@ bool machine_run(SimulatorState& state) {
     MachineState& machine = state.machine;
     Word* const memory = machine.memory.data();
     // -1, no breakpoint, becomes an address no SCR reaches.
-    const auto breakpoint = static_cast<std::uint32_t>(state.console.breakpoint_address);
+    const std::uintptr_t breakpoint = static_cast<std::uint32_t>(state.console.breakpoint_address);
     Word a, q;
-    // Unsigned, so that they index the store and the table of functions as they are.
-    std::uint32_t scr, old_scr, op, instruction;
+    Word* b;  // the B register: the store word at b_register_address
+    std::uintptr_t pc, last, op, instruction;
     // One countdown serves the count, the thousandth instruction and the instruction limit:
     // instcount is service_due - steps_left.
     std::int64_t service_due = service_due_after(state);
     std::int64_t steps_left = service_due - state.instcount;
-    auto save = [&] {
+    // The record's SCR is `scr`, its old SCR `old_scr`.
+    auto save = [&](std::uintptr_t scr, std::uintptr_t old_scr) {
         machine.accumulator = a;
         machine.q_register = q;
         machine.sequence_control_register = static_cast<std::int32_t>(scr);
@@ -94,11 +99,13 @@ bool machine_run(SimulatorState& state) {
         machine.instruction = static_cast<Word>(instruction);
         state.instcount = service_due - steps_left;
     };
+    // `pc` becomes the record's SCR, the next instruction's address.
     auto load = [&] {
         a = machine.accumulator;
         q = machine.q_register;
-        scr = static_cast<std::uint32_t>(machine.sequence_control_register) & address_mask;
-        old_scr = static_cast<std::uint32_t>(machine.old_sequence_control_register);
+        b = memory + machine.b_register_address;
+        pc = static_cast<std::uint32_t>(machine.sequence_control_register) & address_mask;
+        last = static_cast<std::uint32_t>(machine.old_sequence_control_register);
         op = static_cast<std::uint32_t>(machine.operand_address);
         instruction = static_cast<std::uint32_t>(machine.instruction);
     };
@@ -123,38 +130,50 @@ bool machine_run(SimulatorState& state) {
     };
     // clang-format on
 
-// The end of an instruction that leaves the SCR at `scr`, and the start of the next one: the
-// end-of-instruction checks that can apply, the count, the fetch and the operand address.
-#define NEXT_INSTRUCTION()                                                        \
-    do {                                                                          \
-        if constexpr (once) {                                                     \
-            save();                                                               \
-            return false;                                                         \
-        } else if constexpr (traced) {                                            \
-            goto end_of_instruction;                                              \
-        } else {                                                                  \
-            if (scr == 7943 || (to_breakpoint && scr == breakpoint)) goto checks; \
-            if (--steps_left == 0) goto service;                                  \
-            old_scr = scr;                                                        \
-            instruction = memory[old_scr];                                        \
-            op = (instruction & 8191) + (old_scr & ~8191);                        \
-            goto* functions[function_index(instruction)];                         \
-        }                                                                         \
+// The count, the fetch of the instruction at `pc` and its operand address, which lies in the
+// instruction's own module: bits 12 to 0 from the instruction, the others from `pc`.
+#define COUNT_AND_FETCH()                                     \
+    do {                                                      \
+        if (--steps_left == 0) goto service;                  \
+        instruction = static_cast<std::uint32_t>(memory[pc]); \
+        op = ((instruction ^ pc) & 8191) ^ pc;                \
+        goto* functions[function_index(instruction)];         \
     } while (false)
-// The next instruction in sequence.
-#define NEXT_IN_SEQUENCE()                  \
-    do {                                    \
-        scr = (old_scr + 1) & address_mask; \
-        NEXT_INSTRUCTION();                 \
+// The next instruction in sequence. Only a step onto 7943 (or the breakpoint) needs a check.
+#define NEXT_IN_SEQUENCE()                                                                  \
+    do {                                                                                    \
+        if constexpr (once) {                                                               \
+            save((pc + 1) & address_mask, pc);                                              \
+            return false;                                                                   \
+        } else if constexpr (traced) {                                                      \
+            last = pc;                                                                      \
+            pc = (pc + 1) & address_mask;                                                   \
+            goto end_of_instruction;                                                        \
+        } else {                                                                            \
+            pc = (pc + 1) & address_mask;                                                   \
+            if (pc == 7943 || (to_breakpoint && pc == breakpoint)) goto checks_in_sequence; \
+            if (--steps_left == 0) goto service_in_sequence;                                \
+            instruction = static_cast<std::uint32_t>(memory[pc]);                           \
+            op = ((instruction ^ pc) & 8191) ^ pc;                                          \
+            goto* functions[function_index(instruction)];                                   \
+        }                                                                                   \
     } while (false)
-// A jump: a jump to itself is a stop, or the start of the library feed.
-#define NEXT_AT_JUMP_TARGET()                \
-    do {                                     \
-        scr = op;                            \
-        if constexpr (!once && !traced) {    \
-            if (scr == old_scr) goto checks; \
-        }                                    \
-        NEXT_INSTRUCTION();                  \
+// A jump to the operand address: a jump to itself is a stop, or the start of the library feed.
+#define NEXT_AT_JUMP_TARGET()                                                                 \
+    do {                                                                                      \
+        if constexpr (once) {                                                                 \
+            save(op, pc);                                                                     \
+            return false;                                                                     \
+        } else if constexpr (traced) {                                                        \
+            last = pc;                                                                        \
+            pc = op;                                                                          \
+            goto end_of_instruction;                                                          \
+        } else {                                                                              \
+            last = pc;                                                                        \
+            pc = op;                                                                          \
+            if (pc == last || pc == 7943 || (to_breakpoint && pc == breakpoint)) goto checks; \
+            COUNT_AND_FETCH();                                                                \
+        }                                                                                     \
     } while (false)
 
     load();
@@ -162,9 +181,9 @@ bool machine_run(SimulatorState& state) {
     goto count_and_fetch;
 
 // The B-modifier: Q := 0, and B is added to the address, which may then lie in any module.
-#define MODIFIED(function)                                         \
-    modified_##function : q = 0;                                   \
-    op = (op + memory[machine.b_register_address]) & address_mask; \
+#define MODIFIED(function)                                     \
+    modified_##function : q = 0;                               \
+    op = (op + static_cast<std::uint32_t>(*b)) & address_mask; \
     goto function;
 
     MODIFIED(load_b_and_q)
@@ -187,7 +206,7 @@ bool machine_run(SimulatorState& state) {
 
 load_b_and_q:
     q = memory[op];
-    memory[machine.b_register_address] = q;
+    *b = q;
     NEXT_IN_SEQUENCE();
 add:
     a = (a + memory[op]) & word_mask;
@@ -220,10 +239,9 @@ count:
     memory[op] = (memory[op] + 1) & word_mask;
     NEXT_IN_SEQUENCE();
 store_next_address:  // m := the next instruction's address within its module, Q := its module
-    scr = (old_scr + 1) & address_mask;
-    q = scr & ~8191;
-    memory[op] = scr & 8191;
-    NEXT_INSTRUCTION();
+    q = static_cast<Word>(((pc + 1) & address_mask) & ~std::uintptr_t{8191});
+    memory[op] = static_cast<Word>((pc + 1) & 8191);
+    NEXT_IN_SEQUENCE();
 multiply:
     multiply(machine, a, q, memory[op]);
     NEXT_IN_SEQUENCE();
@@ -232,11 +250,10 @@ divide:
     NEXT_IN_SEQUENCE();
 shift:
     op &= 8191;
-    shift(a, q, op);
+    shift(a, q, static_cast<std::int32_t>(op));
     NEXT_IN_SEQUENCE();
 input_output:
-    scr = (old_scr + 1) & address_mask;
-    save();
+    save((pc + 1) & address_mask, pc);
     if constexpr (once) {
         return true;
     } else {
@@ -247,21 +264,23 @@ input_output:
 
 #undef NEXT_AT_JUMP_TARGET
 #undef NEXT_IN_SEQUENCE
-#undef NEXT_INSTRUCTION
 
     // The end of any instruction: the trace line, then a jump to itself, the end of a library
     // phase or the breakpoint.
 end_of_instruction:
     __attribute__((unused));
     if constexpr (traced) {
-        save();
-        information_put(state, old_scr, true);
+        save(pc, last);
+        information_put(state, static_cast<int>(last), true);
     }
-    if (scr == old_scr || scr == 7943 || scr == breakpoint) goto checks;
+    if (pc == last || pc == 7943 || pc == breakpoint) goto checks;
     goto count_and_fetch;
 
+checks_in_sequence:
+    __attribute__((unused));
+    last = (pc - 1) & address_mask;
 checks:
-    save();
+    save(pc, last);
     switch (library_feed_check(state)) {
         case FeedOutcome::stops:
             return false;
@@ -274,21 +293,23 @@ checks:
     load();
 
 count_and_fetch:
-    if (--steps_left == 0) {
-    service:
-        __attribute__((unused));
-        save();
-        steps_service(state);
-        service_due = service_due_after(state);
-        steps_left = service_due - state.instcount;
-        load();
-    }
+    COUNT_AND_FETCH();
+
+service_in_sequence:
+    __attribute__((unused));
+    last = (pc - 1) & address_mask;
+service:
+    save(pc, last);
+    steps_service(state);
+    service_due = service_due_after(state);
+    steps_left = service_due - state.instcount;
+    load();
 fetch:
     __attribute__((unused));
-    old_scr = scr;
-    instruction = memory[old_scr];
-    op = (instruction & 8191) + (old_scr & ~8191);
+    instruction = static_cast<std::uint32_t>(memory[pc]);
+    op = ((instruction ^ pc) & 8191) ^ pc;
     goto* functions[function_index(instruction)];
+#undef COUNT_AND_FETCH
 }
 
 }  // namespace
