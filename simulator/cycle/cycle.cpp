@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../devices/output_forms.h"
 #include "../devices/peripherals.h"
 #include "../devices/plotter.h"
 #include "../machine/instruction_set.h"
@@ -252,7 +253,13 @@ shift:
     op &= 8191;
     shift(a, q, static_cast<std::int32_t>(op));
     NEXT_IN_SEQUENCE();
-input_output:
+input_output:  // outputs here; the reader, 7168, 123, the plotter and errors in the peripherals
+    if constexpr (!once) {
+        op &= 8191;
+        if (op >= 4096 && op != 7168 && output_in_loop(state, a, static_cast<int>(op))) {
+            NEXT_IN_SEQUENCE();
+        }
+    }
     save((pc + 1) & address_mask, pc);
     if constexpr (once) {
         return true;

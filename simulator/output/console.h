@@ -3,7 +3,9 @@
 // uses only the state record and the signals that end the run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,39 @@ void ensure_new_field(SimulatorState& state);
 void string_put(SimulatorState& state, std::string_view item);
 // A whole console line: the prefix "Quenmark-NT-R: " and the text, starting on a fresh line.
 void message_put(SimulatorState& state, std::string_view item);
+// What one output instruction prints: 1 to 16 characters, of which only the first and the last
+// may be line ends, and which of them are.
+struct ConsoleText {
+    char characters[16];
+    std::size_t length = 0;
+    bool line_end_first = false;
+    bool line_end_last = false;  // a line end that is not also the first character
+};
+
+// Writes `text` as string_put does. This is the path of the output instructions, which the
+// execution cycle carries out in its loop: when the text fits in the buffer and on the stream's
+// line it goes into the buffer at once; otherwise string_put writes it, writing out the buffer
+// and breaking the line where it has to. Neither way ends the run.
+[[gnu::always_inline]] inline void console_text_put(SimulatorState& state,
+                                                    const ConsoleText& text) {
+    ConsoleState& console = state.console;
+    ConsoleWriter& writer = console.writer;
+    const int between = static_cast<int>(text.length) - text.line_end_first - text.line_end_last;
+    const int stream_column = (text.line_end_first ? 0 : writer.stream_column) + between;
+    if (writer.used + sizeof text.characters > ConsoleWriter::capacity ||
+        (writer.line_length > 0 && stream_column > writer.line_length)) [[unlikely]] {
+        string_put(state, std::string_view(text.characters, text.length));
+        return;
+    }
+    std::memcpy(writer.buffer + writer.used, text.characters, sizeof text.characters);
+    // The interrupt handler writes out buffer[0, used): the characters must be there first.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    writer.used += text.length;
+    writer.stream_column = text.line_end_last ? 0 : stream_column;
+    console.output_column =
+        text.line_end_last ? 0 : (text.line_end_first ? 0 : console.output_column) + between;
+}
+
 // A message that, in batch mode, ends the run by throwing FATAL_EXCEPTION. The failure is
 // recorded for standard error with where it arose and `detail` (the file and the system's
 // reason, say), which the console does not show.
