@@ -2,9 +2,11 @@
 // thousandth-instruction service, the trace, the stops and the breakpoint.
 #include "cycle.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "../devices/output_forms.h"
 #include "../devices/peripherals.h"
@@ -16,9 +18,9 @@
 
 namespace {
 
-// The index into the table of functions: bits 17 to 13 of the instruction. It stays within the
-// table only because every store word is within 18 bits; masking here would cost every
-// instruction, so the sanitizer build checks the invariant instead.
+// The index into the table the cycle dispatches through: bits 17 to 10 of the instruction. It
+// stays within the table only because every store word is within 18 bits; masking here would cost
+// every instruction, so the sanitizer build checks the invariant instead.
 [[gnu::always_inline]] inline std::uintptr_t function_index(std::uintptr_t instruction) {
 #ifdef QUENMARK_CHECK_INVARIANTS
     if (instruction > static_cast<std::uintptr_t>(word_mask)) {
@@ -27,7 +29,7 @@ namespace {
         std::abort();
     }
 #endif
-    return instruction >> 13;
+    return instruction >> 10;
 }
 
 // The count at which the cycle next leaves its loop for `steps_service`: the next multiple of
@@ -60,9 +62,12 @@ enum class Running { one_instruction, untraced, untraced_to_breakpoint, traced }
 // again (`load`) after it.
 //
 // Dispatch is threaded: every function ends with its own copy of the end-of-instruction test and
-// the next fetch, and jumps through a table indexed by bits 17 to 13 of the next instruction, so
-// that the B-modifier bit costs no test of its own. On the untraced loop of functions 0 to 11
-// this runs about twice as many instructions per second as one `switch` with the same bodies.
+// the next fetch, and jumps through a table indexed by bits 17 to 10 of the next instruction, so
+// that neither the B-modifier bit nor the kind of an input/output address costs a test of its
+// own. GCC merges most copies of the fetch into one shared indirect jump. Kept apart (with
+// -fno-crossjumping) they ran the benchmark of binary output faster, but a loop of eight outputs,
+// or of eight stores, each followed by an add, a third slower, presumably because the branch
+// predictor tells the eight rounds apart by the targets of one jump better than by copies.
 //
 // In the functions, `pc` is the address of the instruction being obeyed, and the function leaves
 // in it the address of the next one: a function that does not jump advances it modulo 65536, so
@@ -85,7 +90,11 @@ bool machine_run(SimulatorState& state) {
     const std::uintptr_t breakpoint = static_cast<std::uint32_t>(state.console.breakpoint_address);
     Word a, q;
     Word* b;  // the B register: the store word at b_register_address
-    std::uintptr_t pc, last, op, instruction;
+    std::uintptr_t pc, last, op;
+    // The instruction being obeyed is not kept whole: its bits 17 to 10 index the table the
+    // cycle dispatches through, its address field is in `op` (bits 12 to 0, which no function
+    // changes) or, when it is B-modified, in `field`.
+    std::uintptr_t function, field;
     // One countdown serves the count, the thousandth instruction and the instruction limit:
     // instcount is service_due - steps_left.
     std::int64_t service_due = service_due_after(state);
@@ -97,7 +106,8 @@ bool machine_run(SimulatorState& state) {
         machine.sequence_control_register = static_cast<std::int32_t>(scr);
         machine.old_sequence_control_register = static_cast<std::int32_t>(old_scr);
         machine.operand_address = static_cast<std::int32_t>(op);
-        machine.instruction = static_cast<Word>(instruction);
+        machine.instruction =
+            static_cast<Word>((function << 10) | ((function >= 128 ? field : op) & 1023));
         state.instcount = service_due - steps_left;
     };
     // `pc` becomes the record's SCR, the next instruction's address.
@@ -108,12 +118,11 @@ bool machine_run(SimulatorState& state) {
         pc = static_cast<std::uint32_t>(machine.sequence_control_register) & address_mask;
         last = static_cast<std::uint32_t>(machine.old_sequence_control_register);
         op = static_cast<std::uint32_t>(machine.operand_address);
-        instruction = static_cast<std::uint32_t>(machine.instruction);
+        function = static_cast<std::uint32_t>(machine.instruction) >> 10;
+        field = static_cast<std::uint32_t>(machine.instruction) & 8191;
     };
 
-    // Bits 17 to 13 of an instruction: the function, and above it the modifier bit. The table is
-    // indexed by `function_index`: every writer of the store keeps its words within 0..262143
-    // (18 bits), so the index lies within 0..31.
+    // The sixteen functions, and the same B-modified.
     // clang-format off
     static const void* const functions[32] = {
         &&load_b_and_q,          &&add,                   &&negate_and_add,
@@ -130,15 +139,46 @@ bool machine_run(SimulatorState& state) {
         &&modified_input_output,
     };
     // clang-format on
+    // The table the cycle dispatches through, indexed by `function_index`, bits 17 to 10 of the
+    // instruction: the modifier bit, the function and the top three bits of the address field.
+    // Every writer of the store keeps its words within 0..262143 (18 bits), so the index lies
+    // within 0..255. Function 15 without the modifier to an address from 4096 to 7167, always
+    // an output, goes straight to the output form of the run, which no command can change while
+    // the machine runs. On the stack, so that no register is taken up by its address.
+    const void* dispatch[256];
+    for (std::size_t index = 0; index < 256; ++index) dispatch[index] = functions[index >> 3];
+    if (!once) {  // not `if constexpr`: the labels' addresses are taken in every instantiation
+        const void* form = &&output;
+        switch (state.peripherals.output_mode) {
+            case sink_mode:
+                form = &&sink_output;
+                break;
+            case binary_mode:
+                form = &&binary_output;
+                break;
+            case legible_mode:
+            case ascii_mode:
+                break;
+        }
+        for (std::size_t top_bits = 4; top_bits <= 6; ++top_bits) {
+            dispatch[15 * 8 + top_bits] = form;
+        }
+    }
 
-// The count, the fetch of the instruction at `pc` and its operand address, which lies in the
-// instruction's own module: bits 12 to 0 from the instruction, the others from `pc`.
-#define COUNT_AND_FETCH()                                     \
-    do {                                                      \
-        if (--steps_left == 0) goto service;                  \
-        instruction = static_cast<std::uint32_t>(memory[pc]); \
-        op = ((instruction ^ pc) & 8191) ^ pc;                \
-        goto* functions[function_index(instruction)];         \
+// The fetch of the instruction at `pc` and its operand address, which lies in the instruction's
+// own module: bits 12 to 0 from the instruction, the others from `pc`.
+#define FETCH()                                                                    \
+    do {                                                                           \
+        const std::uintptr_t instruction = static_cast<std::uint32_t>(memory[pc]); \
+        op = ((instruction ^ pc) & 8191) ^ pc;                                     \
+        function = function_index(instruction);                                    \
+        goto* dispatch[function];                                                  \
+    } while (false)
+// The count and the fetch.
+#define COUNT_AND_FETCH()                    \
+    do {                                     \
+        if (--steps_left == 0) goto service; \
+        FETCH();                             \
     } while (false)
 // The next instruction in sequence. Only a step onto 7943 (or the breakpoint) needs a check.
 #define NEXT_IN_SEQUENCE()                                                                  \
@@ -154,9 +194,7 @@ bool machine_run(SimulatorState& state) {
             pc = (pc + 1) & address_mask;                                                   \
             if (pc == 7943 || (to_breakpoint && pc == breakpoint)) goto checks_in_sequence; \
             if (--steps_left == 0) goto service_in_sequence;                                \
-            instruction = static_cast<std::uint32_t>(memory[pc]);                           \
-            op = ((instruction ^ pc) & 8191) ^ pc;                                          \
-            goto* functions[function_index(instruction)];                                   \
+            FETCH();                                                                        \
         }                                                                                   \
     } while (false)
 // A jump to the operand address: a jump to itself is a stop, or the start of the library feed.
@@ -182,10 +220,11 @@ bool machine_run(SimulatorState& state) {
     goto count_and_fetch;
 
 // The B-modifier: Q := 0, and B is added to the address, which may then lie in any module.
-#define MODIFIED(function)                                     \
-    modified_##function : q = 0;                               \
+#define MODIFIED(name)                                         \
+    modified_##name : q = 0;                                   \
+    field = op;                                                \
     op = (op + static_cast<std::uint32_t>(*b)) & address_mask; \
-    goto function;
+    goto name;
 
     MODIFIED(load_b_and_q)
     MODIFIED(add)
@@ -253,13 +292,24 @@ shift:
     op &= 8191;
     shift(a, q, static_cast<std::int32_t>(op));
     NEXT_IN_SEQUENCE();
-input_output:  // outputs here; the reader, 7168, 123, the plotter and errors in the peripherals
+// An output to the address `op` (4096 to 8191 and not 7168, once reduced) in the form `form` is
+// carried out here, without a call, unless it is a rare output.
+#define OUTPUT_IN_LOOP(form)                                                                \
+    op &= 8191;                                                                             \
+    if (common_output_put<false>(state, form, a, static_cast<int>(op))) NEXT_IN_SEQUENCE(); \
+    goto input_output_elsewhere;
+
+sink_output:  // 15 to 4096..7167 in sink form: an output sets peripheral_data, nothing more
+    OUTPUT_IN_LOOP(sink_mode)
+binary_output:  // 15 to 4096..7167 in binary form: an output prints its byte in decimal
+    OUTPUT_IN_LOOP(binary_mode)
+output:  // any other output
+    OUTPUT_IN_LOOP(state.peripherals.output_mode)
+input_output:  // 15 otherwise: reads, 123, 7168 and the outputs above it or B-modified
     if constexpr (!once) {
-        op &= 8191;
-        if (op >= 4096 && op != 7168 && output_in_loop(state, a, static_cast<int>(op))) {
-            NEXT_IN_SEQUENCE();
-        }
+        if ((op & 8191) >= 4096 && (op & 8191) != 7168) goto output;
     }
+input_output_elsewhere:
     save((pc + 1) & address_mask, pc);
     if constexpr (once) {
         return true;
@@ -268,6 +318,7 @@ input_output:  // outputs here; the reader, 7168, 123, the plotter and errors in
         load();
         goto end_of_instruction;
     }
+#undef OUTPUT_IN_LOOP
 
 #undef NEXT_AT_JUMP_TARGET
 #undef NEXT_IN_SEQUENCE
@@ -313,10 +364,9 @@ service:
     load();
 fetch:
     __attribute__((unused));
-    instruction = static_cast<std::uint32_t>(memory[pc]);
-    op = ((instruction ^ pc) & 8191) ^ pc;
-    goto* functions[function_index(instruction)];
+    FETCH();
 #undef COUNT_AND_FETCH
+#undef FETCH
 }
 
 }  // namespace

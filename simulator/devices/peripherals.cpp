@@ -99,13 +99,16 @@ bool reader_get(SimulatorState& state) {
 // batch run) before it prints it.
 void output_put(SimulatorState& state) {
     const int address = state.machine.operand_address;
-    if (output_in_loop(state, state.machine.accumulator, address)) return;
+    if (common_output_put<true>(state, state.peripherals.output_mode, state.machine.accumulator,
+                                address)) {
+        return;
+    }
     if (text_device(address, state.peripherals.tape.is_open()) == TextDevice::plotter) {
         plotter_output(state, address);
         return;
     }
     error_put(state, "Parity Error");
-    teleprinter_print(state, state.peripherals.peripheral_data);
+    teleprinter_print<true>(state, state.peripherals.peripheral_data);
 }
 
 // ---- File names

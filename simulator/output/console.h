@@ -19,37 +19,35 @@ void ensure_new_field(SimulatorState& state);
 void string_put(SimulatorState& state, std::string_view item);
 // A whole console line: the prefix "Quenmark-NT-R: " and the text, starting on a fresh line.
 void message_put(SimulatorState& state, std::string_view item);
-// What one output instruction prints: 1 to 16 characters, of which only the first and the last
-// may be line ends, and which of them are.
-struct ConsoleText {
-    char characters[16];
-    std::size_t length = 0;
-    bool line_end_first = false;
-    bool line_end_last = false;  // a line end that is not also the first character
-};
-
-// Writes `text` as string_put does. This is the path of the output instructions, which the
-// execution cycle carries out in its loop: when the text fits in the buffer and on the stream's
-// line it goes into the buffer at once; otherwise string_put writes it, writing out the buffer
-// and breaking the line where it has to. Neither way ends the run.
-[[gnu::always_inline]] inline void console_text_put(SimulatorState& state,
-                                                    const ConsoleText& text) {
+// Writes the first `length` (1 to `reach`) of `characters` as string_put does; only the first and
+// the last of them may be line ends, and the caller says which are. This is the path of the
+// output instructions, which the execution cycle carries out in its loop. When the text fits in
+// the buffer and on the stream's line it goes into the buffer at once, copied `reach` characters
+// whole. Otherwise, when `may_write_out`, string_put writes it, writing out the buffer and
+// breaking the line where it has to; when not (in the cycle's loop, which then makes no call),
+// nothing is written and this returns false. Neither way ends the run.
+template <bool may_write_out, std::size_t reach>
+[[gnu::always_inline]] inline bool console_text_put(SimulatorState& state,
+                                                    const char (&characters)[reach],
+                                                    std::size_t length, bool line_end_first,
+                                                    bool line_end_last) {
     ConsoleState& console = state.console;
     ConsoleWriter& writer = console.writer;
-    const int between = static_cast<int>(text.length) - text.line_end_first - text.line_end_last;
-    const int stream_column = (text.line_end_first ? 0 : writer.stream_column) + between;
-    if (writer.used + sizeof text.characters > ConsoleWriter::capacity ||
+    const int between = static_cast<int>(length) - line_end_first - line_end_last;
+    const int stream_column = (line_end_first ? 0 : writer.stream_column) + between;
+    if (writer.used + reach > ConsoleWriter::capacity ||
         (writer.line_length > 0 && stream_column > writer.line_length)) [[unlikely]] {
-        string_put(state, std::string_view(text.characters, text.length));
-        return;
+        if constexpr (may_write_out) string_put(state, std::string_view(characters, length));
+        return may_write_out;
     }
-    std::memcpy(writer.buffer + writer.used, text.characters, sizeof text.characters);
+    std::memcpy(writer.buffer + writer.used, characters, reach);
     // The interrupt handler writes out buffer[0, used): the characters must be there first.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    writer.used += text.length;
-    writer.stream_column = text.line_end_last ? 0 : stream_column;
+    writer.used += length;
+    writer.stream_column = line_end_last ? 0 : stream_column;
     console.output_column =
-        text.line_end_last ? 0 : (text.line_end_first ? 0 : console.output_column) + between;
+        line_end_last ? 0 : (line_end_first ? 0 : console.output_column) + between;
+    return true;
 }
 
 // A message that, in batch mode, ends the run by throwing FATAL_EXCEPTION. The failure is
