@@ -288,7 +288,11 @@ TEST(RandomPrograms, OutputsInTheLoopPrintAsCharacterByCharacter) {
     const std::string punch_name = (directory.path() / "punch.tape").string();
     std::mt19937 random(1960);
     random_tape_write(tape_name, random);
-    const int devices[] = {4100, 6144, 6144, 6144, 5000, 8191, 4864, 4865, 4866, 7168, 123, 2048};
+    // Outputs from each eighth of the addresses 4096 to 8191 (the cycle dispatches on the top
+    // three bits), the plotter's, the level switch's and reads'.
+    const int devices[] = {4096, 4100, 5000, 6143, 6144, 6144, 6144, 7167, 7169,
+                           8191, 4864, 4865, 4866, 7168, 123,  2048, 4095};
+    constexpr unsigned device_count = sizeof devices / sizeof devices[0];
     const input_output_modes modes[] = {ascii_mode, ascii_mode, binary_mode, legible_mode,
                                         sink_mode};
 
@@ -304,7 +308,8 @@ TEST(RandomPrograms, OutputsInTheLoopPrintAsCharacterByCharacter) {
         for (int address = 0; address < 16384; ++address) {
             Word word = static_cast<Word>(random() & 262143);
             if (random() % 3 == 0) {
-                word = (kind == 1 ? word & 131072 : 0) + 15 * 8192 + devices[random() % 12];
+                word =
+                    (kind == 1 ? word & 131072 : 0) + 15 * 8192 + devices[random() % device_count];
             } else if ((word >> 13 & 15) == 15) {
                 word ^= 1 << 13;
             }
