@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs the simulator on the demo in demo/, in a scratch working directory so
-# that the repository stays clean; then shows the punched tape with the two tape tools.
+# Sets up, builds, and runs the simulator on the demos in demo/, in a scratch working directory so
+# that the repository stays clean: the greeting, whose punched tape the two tape tools then show,
+# and the plotter, whose drawing is also written to build/demo/plotter.png.
 set -euo pipefail
 setup_for=run
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -32,10 +33,15 @@ echo greeting.tape | "$bin/tools/vellumscan/Vellumscan"
 
 rm -rf "$scratch"
 echo
+# The plotter demo draws its square into a picture file too, so that a machine without a display
+# shows a plot as well; with a display the window opens as usual.
+mkdir -p "$bin/demo"
+picture="$bin/demo/plotter.png"
+demo_prepare plotter
 if [[ -n "${DISPLAY:-}" ]]; then
-    demo_prepare plotter
     echo "== Quenmark-NT runs demo/plotter/ElliottIn.dat: close the plot window to end it"
-    "$bin/simulator/Quenmark-NT"
 else
-    echo "== The plotter demo (demo/plotter) needs a display: DISPLAY is not set, so it is skipped."
+    echo "== Quenmark-NT runs demo/plotter/ElliottIn.dat with no display: the plot goes to a file"
 fi
+"$bin/simulator/Quenmark-NT" --plot-file "$picture"
+echo "== The plotter's paper is in $picture"

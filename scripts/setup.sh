@@ -7,7 +7,7 @@ set -euo pipefail
 # and runs (demo.sh) sets setup_for=run before sourcing this file.
 packages=(
     g++ cmake make pkg-config          # compiler and build
-    libgtk-3-dev                       # the plot window
+    libgtk-3-dev libcairo2-dev         # the plot window, and the plot's picture files
 )
 if [[ ${setup_for:-test} == test ]]; then
     packages+=(
@@ -17,6 +17,7 @@ if [[ ${setup_for:-test} == test ]]; then
         clang libclang-rt-14-dev           # fuzzing
         man-db groff-base                  # checking the manual pages
         dpkg-dev file                      # the Debian package's dependencies
+        poppler-utils libexpat1-dev        # reading back the plot's PDF and SVG files
     )
 fi
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "command_line.h"
+#include "devices/paper.h"
+#include "picture/picture_file.h"
 #include "run/run.h"
 #include "simulator_state.h"
 #ifdef QUENMARK_PLOT_WINDOW
@@ -109,14 +111,19 @@ constexpr ProgramDescription simulator_program = {
     "Quenmark-NT.M0.dat and Quenmark-NT.M1.dat, the command file ElliottIn.dat, and the\n"
     "program library and tapes the commands name. Everything the machine prints goes to\n"
     "standard output; a run that fails says why on standard error and ends with status 1.\n"
+    "  --plot-file FILE      write the plotter's whole paper to FILE (.png, .pdf or .svg)\n"
+    "                        when the run ends, with or without a display\n"
+    "  --no-window           open no plot window, whatever the display\n"
     "  --max-instructions N  end the run, as a failure, once N instructions have been executed\n"
     "  --help                print this help and exit\n"
     "  --version             print the version and exit\n"};
 
-enum OptionKey { max_instructions_key };
+enum OptionKey { max_instructions_key, plot_file_key, no_window_key };
 
 constexpr ProgramOption simulator_options[] = {
     {"max-instructions", true, max_instructions_key},
+    {"plot-file", true, plot_file_key},
+    {"no-window", false, no_window_key},
 };
 
 std::int64_t instruction_count_get(const char* value) {
@@ -136,12 +143,22 @@ std::int64_t instruction_count_get(const char* value) {
 
 int main(int argc, char** argv) {
     auto state = std::make_unique<SimulatorState>();
+    bool window_wanted = true;
     const ParsedCommandLine command_line = command_line_parse(
         simulator_program, std::vector<std::string>(argv, argv + argc), simulator_options,
         [&](int key, const char* value) {
             switch (static_cast<OptionKey>(key)) {
                 case max_instructions_key:
                     state->instruction_limit = instruction_count_get(value);
+                    break;
+                case plot_file_key:
+                    if (const auto refusal = picture_file_refusal(value)) {
+                        throw USAGE_ERROR{*refusal};
+                    }
+                    state->plot_file = value;
+                    break;
+                case no_window_key:
+                    window_wanted = false;
                     break;
             }
         },
@@ -154,10 +171,14 @@ int main(int argc, char** argv) {
                      command_line.operands.front().c_str(), simulator_program.usage);
         return 2;
     }
+    // A plot that goes to a picture file, or that no window was wanted for, needs no display.
+    Paper paper;
+    if (!state->plot_file.empty()) state->plotter.paper = &paper;
+    state->plotter.display_optional = !state->plot_file.empty() || !window_wanted;
 #ifdef QUENMARK_PLOT_WINDOW
     // Plots are shown in a window; a build without GTK has nothing to show them on.
     PlotWindow plot_window;
-    state->plotter.display = &plot_window;
+    if (window_wanted) state->plotter.display = &plot_window;
 #endif
     interrupt_handlers_install(*state);
     const int status = simulator_run(*state);

@@ -21,8 +21,9 @@ struct CalendarTime {
 // console is never told: what it shows is the same whichever way the run ends.
 struct RunEnding {
     std::string failure;          // what ended the run and where; empty while nothing failed
-    std::string console_failure;  // standard output could not be written, and why
+    std::string output_failure;  // standard output or the plot file could not be written, and why
     bool punch_failed = false;    // punched bytes were lost (and reported when it happened)
+    bool plot_file_written = false;
 };
 
 struct SimulatorState {
@@ -40,6 +41,7 @@ struct SimulatorState {
     // The run ends once this many instructions have been executed (--max-instructions).
     std::int64_t instruction_limit = std::numeric_limits<std::int64_t>::max();
     bool executing = false;  // the machine runs (rather than the command loop)
+    std::string plot_file;   // where the plotter's paper goes when the run ends (--plot-file)
     RunEnding ending;
 
     CalendarTime (*clock)() = nullptr;  // the local clock; tests put a fixed one here

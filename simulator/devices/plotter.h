@@ -6,8 +6,9 @@
 
 // Output to 4864 (pen step), 4865 (x := A) or 4866 (y := A). The first pen step of the run opens
 // the display; when there is none, or it cannot open, the run ends with the no-display report
-// and FATAL_EXCEPTION. A step that would take the pen beyond the 32-bit range of its
-// coordinates throws RANGE_FAILURE.
+// and FATAL_EXCEPTION, unless a display is optional (the plot goes on without one). A pen-down
+// step marks the paper, when one is kept, and the display. A step that would take the pen
+// beyond the 32-bit range of its coordinates throws RANGE_FAILURE.
 void plotter_output(SimulatorState& state, int address);
 // Every thousandth instruction: the display's service. Throws FATAL_EXCEPTION once the operator
 // has closed the display or pressed "Kill Elliott". Returns at once while no display is open.

@@ -54,6 +54,16 @@ void stream_put(SimulatorState& state, char c) {
 // breaks the line wherever it reaches the line length.
 void stream_append(SimulatorState& state, const char* text, std::size_t count) {
     ConsoleWriter& writer = state.console.writer;
+    // The common case, a few characters that fit the line and the buffer (a decimal number, a
+    // field), copied directly.
+    if (count <= 8 && writer.used + count <= ConsoleWriter::capacity &&
+        (writer.line_length == 0 ||
+         writer.stream_column + static_cast<int>(count) <= writer.line_length)) {
+        for (std::size_t i = 0; i < count; ++i) writer.buffer[writer.used + i] = text[i];
+        writer.used += count;
+        writer.stream_column += static_cast<int>(count);
+        return;
+    }
     while (count > 0) {
         std::size_t part = count;
         if (writer.line_length > 0) {
@@ -119,7 +129,7 @@ void console_flush(SimulatorState& state) {
     // A console that is gone leaves nothing sensible to do with the text but to say so at the
     // end, on standard error, and fail the run.
     if (const int error = buffer_write_out(writer.fd, writer.buffer, writer.used)) {
-        std::string& failure = state.ending.console_failure;
+        std::string& failure = state.ending.output_failure;
         if (failure.empty()) {
             failure = std::string("standard output could not be written: ") + std::strerror(error);
         }
@@ -257,8 +267,10 @@ void natural_put(SimulatorState& state, long long item) {
         *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    string_put(state,
-               std::string_view(first, static_cast<std::size_t>(digits + sizeof digits - first)));
+    // Digits hold no line end.
+    const auto count = static_cast<std::size_t>(digits + sizeof digits - first);
+    stream_append(state, first, count);
+    state.console.output_column += static_cast<std::int32_t>(count);
 }
 
 void word_put(SimulatorState& state, char name, Word item) {

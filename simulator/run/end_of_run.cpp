@@ -12,6 +12,7 @@
 #include "../devices/plotter.h"
 #include "../machine/machine.h"
 #include "../output/console.h"
+#include "../picture/picture_file.h"
 #include "../run_signals.h"
 
 namespace {
@@ -53,6 +54,30 @@ std::string missing_files_failure(const MISSING_FILE& missing) {
     return failure;
 }
 
+// Writes the plotter's paper to the plot file, once, if one was asked for: before the end-of-run
+// wait where there is one, otherwise as the run ends, however it ends. Marks left out of the
+// picture get a note on standard error.
+void plot_file_write(SimulatorState& state) {
+    RunEnding& ending = state.ending;
+    if (state.plot_file.empty() || ending.plot_file_written) return;
+    ending.plot_file_written = true;
+    const Paper& paper = *state.plotter.paper;
+    console_flush(state);
+    if (paper.left_out > 0) {
+        std::fprintf(stderr,
+                     "Quenmark-NT: %lld pen marks lay beyond the %d by %d pixels a plot file can "
+                     "hold and are not in %s\n",
+                     static_cast<long long>(paper.left_out), paper_largest_side,
+                     paper_largest_side, state.plot_file.c_str());
+    }
+    if (const auto failure = picture_file_write(paper, state.plot_file)) {
+        if (ending.output_failure.empty()) {
+            ending.output_failure =
+                "the plot file " + state.plot_file + " could not be written: " + *failure;
+        }
+    }
+}
+
 // The ends of the run that the simulator itself knows, each reported as its own way of ending
 // asks. Anything else thrown passes through to the caller.
 void run_ends_handle(SimulatorState& state) {
@@ -61,6 +86,7 @@ void run_ends_handle(SimulatorState& state) {
         command_loop(state);
     } catch (const FATAL_EXCEPTION&) {
         prepare_to_jump(state, 0);
+        plot_file_write(state);
         plot_wait_for_close(state);
         run_report_put(state, "Simulation Completed after");
     } catch (const TROUBLE&) {
@@ -95,10 +121,16 @@ int simulator_run(SimulatorState& state) {
     } catch (...) {
         state.ending.failure = "unexpected failure";
     }
+    try {
+        plot_file_write(state);
+    } catch (const std::exception& failure) {
+        state.ending.output_failure =
+            "the plot file " + state.plot_file + " could not be written: " + failure.what();
+    }
     punch_flush(state);
     console_flush(state);
     const RunEnding& ending = state.ending;
-    const std::string& failure = ending.failure.empty() ? ending.console_failure : ending.failure;
+    const std::string& failure = ending.failure.empty() ? ending.output_failure : ending.failure;
     if (!failure.empty()) std::fprintf(stderr, "Quenmark-NT: %s\n", failure.c_str());
     return failure.empty() && !ending.punch_failed ? 0 : 1;
 }

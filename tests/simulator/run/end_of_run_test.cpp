@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <limits>
 #include <new>
 #include <string>
 
+#include "devices/paper.h"
 #include "run/run.h"
 #include "simulator_test_support.h"
 
@@ -36,16 +39,19 @@ const char* const punch_print_then_fail =
     "JUMP 8\n"
     "QUIT\n";
 
-TEST(EndOfRun, UnexpectedFailureKeepsConsoleAndPunchAndFails) {
-    fixture::ScratchDirectory work;
-    fixture::store_images_write("", work.path());
-    fixture::file_write(work.path() / "ElliottIn.dat", punch_print_then_fail);
+struct ChildRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// simulator_run in a child process, whose working directory and standard streams it may take,
+// on the files of `work`, with the state made ready by `prepare` (and a plot file "plot.svg" on
+// the paper `prepare` may draw on).
+ChildRun run_in_child(const fixture::ScratchDirectory& work,
+                      const std::function<void(SimulatorState&)>& prepare) {
     const auto out_path = work.path() / "stdout";
     const auto err_path = work.path() / "stderr";
-
-    // The run happens in a child, whose working directory and standard streams it may take.
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -53,20 +59,65 @@ TEST(EndOfRun, UnexpectedFailureKeepsConsoleAndPunchAndFails) {
         dup2(out, 1);
         dup2(err, 2);
         auto state = state_new();
-        state->clock = clock_out_of_memory;
+        Paper paper;
+        state->plotter.paper = &paper;
+        state->plotter.display_optional = true;
+        state->plot_file = "plot.svg";
+        prepare(*state);
         _exit(simulator_run(*state));
     }
+    ChildRun run;
     int wait_status = 0;
-    ASSERT_FALSE(fixture::child_wait(child, 60, wait_status));
-    ASSERT_TRUE(WIFEXITED(wait_status));
-    EXPECT_EQ(WEXITSTATUS(wait_status), 1);
-    EXPECT_EQ(fixture::file_read(out_path),
+    if (child < 0 || fixture::child_wait(child, 60, wait_status)) return run;
+    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+    run.out = fixture::file_read(out_path);
+    run.err = fixture::file_read(err_path);
+    return run;
+}
+
+TEST(EndOfRun, UnexpectedFailureKeepsConsolePunchAndPlotAndFails) {
+    fixture::ScratchDirectory work;
+    fixture::store_images_write("", work.path());
+    fixture::file_write(work.path() / "ElliottIn.dat", punch_print_then_fail);
+    const ChildRun run = run_in_child(work, [](SimulatorState& state) {
+        state.clock = clock_out_of_memory;
+        // The pen has already drawn a dot when the failure comes.
+        paper_pixel_mark(*state.plotter.paper, 320, 160);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
               "Quenmark-NT-R: Version 1.3 of 29-MAY-2011\n"
               "Quenmark-NT-R: Simulation Starting\n"
               "Quenmark-NT-R: Punching to file p.tape.\n"
               "OK");
-    EXPECT_EQ(fixture::file_read(err_path), "Quenmark-NT: unexpected failure: std::bad_alloc\n");
+    EXPECT_EQ(run.err, "Quenmark-NT: unexpected failure: std::bad_alloc\n");
     EXPECT_EQ(fixture::file_read(work.path() / "p.tape"), std::string("\1\2", 2));
+    EXPECT_NE(fixture::file_read(work.path() / "plot.svg")
+                  .find("<rect x=\"320\" y=\"160\" width=\"1\" height=\"1\"/>"),
+              std::string::npos);
+}
+
+// A pen step past the lowest coordinate is the off-screen report: the run fails, and the plot
+// file is still written, its two marks so far off that the picture leaves them out.
+TEST(EndOfRun, OffScreenReportFailsTheRunAndWritesThePlotFile) {
+    fixture::ScratchDirectory work;
+    fixture::store_images_write("", work.path());
+    fixture::file_write(work.path() / "ElliottIn.dat",
+                        "OPASC\n^8\n4 20\n15 4864\n15 4864\n8 11\n^20\n+34\nJUMP 8\nQUIT\n");
+    const ChildRun run = run_in_child(work, [](SimulatorState& state) {
+        state.plotter.x = state.plotter.x1 = state.plotter.x2 =
+            std::numeric_limits<std::int32_t>::min() + 1;
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, fixture::console_start + "Quenmark-NT-R: Off to left of screen\n");
+    EXPECT_EQ(run.err,
+              "Quenmark-NT: 2 pen marks lay beyond the 16384 by 16384 pixels a plot file can hold "
+              "and are not in plot.svg\n"
+              "Quenmark-NT: address 10, instruction 3: the plotter's pen left the range of its "
+              "coordinates\n");
+    const std::string svg = fixture::file_read(work.path() / "plot.svg");
+    EXPECT_NE(svg.find("width=\"640\" height=\"480\""), std::string::npos);
+    EXPECT_EQ(svg.find("height=\"1\""), std::string::npos);  // no marks
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // the run waits for the window, and a run without any display.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <thread>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "picture_reading.h"
 #include "window_session.h"
 
 namespace {
@@ -156,6 +160,37 @@ TEST_F(PlotWindow, PenDownSquareShowsExactlyItsPixelsAndTheReportWaitsForTheClos
               before_close + completed_line("45") + elapsed_line);
     EXPECT_EQ(run.errors(), "");
     EXPECT_EQ(run.exit_status(), 0);
+}
+
+// With a display the window behaves as ever and the plot file is written too, before the wait
+// at the end of the run: inside the window area it holds exactly what the window shows.
+TEST_F(PlotWindow, PlotFileHoldsWhatTheWindowShowsWrittenBeforeTheWait) {
+    SimulatorSession run(fixture::file_read(std::string(DEMO_DIR) + "/plotter/ElliottIn.dat"),
+                         display_name(), {"--plot-file", "plot.png"});
+    const Window window = plot_window_await(x(), patience);
+    ASSERT_NE(window, 0u) << run.output() << run.errors();
+    ASSERT_TRUE(run.output_shows_within("Quenmark-NT-R: Read Beyond File\n", patience));
+    const std::filesystem::path plot = run.directory() / "plot.png";
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!std::filesystem::exists(plot) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(plot)) << "the file is not written before the wait";
+    EXPECT_FALSE(run.ended_within(milliseconds(0)));
+    const picture_reading::Marks file = picture_reading::png_read(plot);
+    EXPECT_EQ(file.width, picture_width);
+    EXPECT_EQ(file.height, picture_height);
+    // Four sides of 101 pixels sharing their corners, and the diagonal between two of them.
+    EXPECT_EQ(file.black.size(), 400u + 99u);
+    const auto shown = picture_await(
+        x(), window, [&](const Picture& p) { return p.black() == file.black; }, patience);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->black(), file.black);
+
+    close_box_press(x(), window);
+    ASSERT_TRUE(run.ended_within(patience));
+    EXPECT_EQ(run.exit_status(), 0);
+    EXPECT_EQ(run.errors(), "");
 }
 
 // A program that only opens the window, then the end-of-run wait: the mouse draws meanwhile.

@@ -216,7 +216,8 @@ VirtualDisplay::~VirtualDisplay() {
 
 // ---- The simulator
 
-SimulatorSession::SimulatorSession(const std::string& command_file, const std::string& display) {
+SimulatorSession::SimulatorSession(const std::string& command_file, const std::string& display,
+                                   const std::vector<std::string>& arguments) {
     fixture::store_images_write("", work_.path());
     fixture::file_write(work_.path() / "ElliottIn.dat", command_file);
     int keyboard[2];
@@ -229,8 +230,10 @@ SimulatorSession::SimulatorSession(const std::string& command_file, const std::s
     if (out < 0 || err < 0) throw std::runtime_error("cannot create the output files");
     std::vector<std::string> environment = environment_with_display(display);
     environment.push_back("NO_AT_BRIDGE=1");  // no accessibility bus on a virtual display
-    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{QUENMARK_PATH}, environment,
-                                              work_.path().string(), keyboard[0], out, err);
+    std::vector<std::string> command{QUENMARK_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    process_ = std::make_unique<ChildProcess>(command, environment, work_.path().string(),
+                                              keyboard[0], out, err);
     close(keyboard[0]);
     close(out);
     close(err);

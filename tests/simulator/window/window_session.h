@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,7 +75,8 @@ class VirtualDisplay {
 // keyboard is a pipe the test writes to; its output can be read while it runs.
 class SimulatorSession {
    public:
-    SimulatorSession(const std::string& command_file, const std::string& display);
+    SimulatorSession(const std::string& command_file, const std::string& display,
+                     const std::vector<std::string>& arguments = {});
     ~SimulatorSession();
     SimulatorSession(const SimulatorSession&) = delete;
     SimulatorSession& operator=(const SimulatorSession&) = delete;
@@ -86,6 +88,7 @@ class SimulatorSession {
     bool output_shows_within(const std::string& text, milliseconds timeout) const;
     bool ended_within(milliseconds timeout) { return process_->ended_within(timeout); }
     int exit_status() const { return process_->exit_status(); }
+    const std::filesystem::path& directory() const { return work_.path(); }
 
    private:
     fixture::ScratchDirectory work_;
