@@ -66,8 +66,8 @@ enum class Running { one_instruction, untraced, untraced_to_breakpoint, traced }
 // that neither the B-modifier bit nor the kind of an input/output address costs a test of its
 // own. GCC merges most copies of the fetch into one shared indirect jump. Kept apart (with
 // -fno-crossjumping) they ran the benchmark of binary output faster, but a loop of eight outputs,
-// or of eight stores, each followed by an add, a third slower, presumably because the branch
-// predictor tells the eight rounds apart by the targets of one jump better than by copies.
+// or of eight stores, each followed by an add, a fifth to a third slower, presumably because the
+// branch predictor tells the eight rounds apart by the targets of one jump better than by copies.
 //
 // In the functions, `pc` is the address of the instruction being obeyed, and the function leaves
 // in it the address of the next one: a function that does not jump advances it modulo 65536, so
