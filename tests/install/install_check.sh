@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and checks that every program and its manual
-# page are there, that each program runs from there, and that each page renders without warnings.
+# page are there, that each program runs from there, that each page renders without warnings, and
+# that the README and the guide are there.
 set -euo pipefail
 build=$1
 shift
@@ -30,6 +31,19 @@ for program in "$@"; do
         failures=$((failures + 1))
     fi
 done
+# The README and the programmer's guide, every file of docs/ as it is in the source.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+doc="$prefix/share/doc/quenmark-nt"
+cmp -s "$source/README.md" "$doc/README.md" || { echo "README.md is not installed as it is"; failures=$((failures + 1)); }
+if [[ -d $source/docs ]]; then
+    while IFS= read -r -d '' file; do
+        name=${file#"$source/docs/"}
+        if ! cmp -s "$file" "$doc/$name"; then
+            echo "docs/$name is not installed as it is"
+            failures=$((failures + 1))
+        fi
+    done < <(find "$source/docs" -type f -print0)
+fi
 # The tools read their name lists from standard input: an empty list is a normal run.
 for tool in Lumtrace Vellumscan; do
     if [[ -x "$prefix/bin/$tool" ]] && ! "$prefix/bin/$tool" </dev/null >/dev/null; then

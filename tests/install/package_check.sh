@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build tree, unpacks it into a scratch root, and checks that
-# every program runs from there and answers its version, that its manual page and the README are
-# in the package, and that the package declares the shared libraries the programs need.
+# every program runs from there and answers its version, that its manual page, the README and the
+# guide are in the package, and that the package declares the shared libraries the programs need.
 #   package_check.sh BUILD VERSION NEEDS_GTK(yes|no) PROGRAM...
 set -euo pipefail
 build=$1 version=$2 needs_gtk=$3
@@ -28,6 +28,14 @@ for program in "$@"; do
     [[ -f $work/root/usr/share/man/man1/$program.1 ]] || fail "no manual page for $program"
 done
 [[ -f $work/root/usr/share/doc/quenmark-nt/README.md ]] || fail "no README in the package"
+# The programmer's guide: every file of docs/ in the source.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+if [[ -d $source/docs ]]; then
+    while IFS= read -r -d '' file; do
+        name=${file#"$source/docs/"}
+        cmp -s "$file" "$work/root/usr/share/doc/quenmark-nt/$name" || fail "docs/$name is not in the package"
+    done < <(find "$source/docs" -type f -print0)
+fi
 # The names of the dependencies, without their versions: "libc6 (>= 2.34), libgtk-3-0 (>= 3.21.4)".
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
