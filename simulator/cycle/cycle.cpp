@@ -2,10 +2,13 @@
 // thousandth-instruction service, the trace, the stops and the breakpoint.
 #include "cycle.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
+#include "../devices/output_forms.h"
 #include "../devices/peripherals.h"
 #include "../devices/plotter.h"
 #include "../machine/instruction_set.h"
@@ -16,17 +19,18 @@
 
 namespace {
 
-// The index into the table of functions: bits 17 to 13 of the instruction. It stays within the
-// table only because every store word is within 18 bits; masking here would cost every
-// instruction, so the sanitizer build checks the invariant instead.
-[[gnu::always_inline]] inline std::uint32_t function_index(std::uint32_t instruction) {
+// The index into the table the cycle dispatches through: bits 17 to 10 of the instruction. It
+// stays within the table only because every store word is within 18 bits; masking here would cost
+// every instruction, so the sanitizer build checks the invariant instead.
+[[gnu::always_inline]] inline std::uintptr_t function_index(std::uintptr_t instruction) {
 #ifdef QUENMARK_CHECK_INVARIANTS
-    if (instruction > static_cast<std::uint32_t>(word_mask)) {
-        std::fprintf(stderr, "Quenmark-NT: store word %u is wider than 18 bits\n", instruction);
+    if (instruction > static_cast<std::uintptr_t>(word_mask)) {
+        std::fprintf(stderr, "Quenmark-NT: store word %lu is wider than 18 bits\n",
+                     static_cast<unsigned long>(instruction));
         std::abort();
     }
 #endif
-    return instruction >> 13;
+    return instruction >> 10;
 }
 
 // The count at which the cycle next leaves its loop for `steps_service`: the next multiple of
@@ -67,13 +71,19 @@ enum class Leaving { stopped, input_output, host_turn };
 // again (`load`) after it.
 //
 // Dispatch is threaded: every function ends with its own copy of the end-of-instruction test and
-// the next fetch, and jumps through a table indexed by bits 17 to 13 of the next instruction, so
-// that the B-modifier bit costs no test of its own. On the untraced loop of functions 0 to 11
-// this runs about twice as many instructions per second as one `switch` with the same bodies.
+// the next fetch, and jumps through a table indexed by bits 17 to 10 of the next instruction, so
+// that neither the B-modifier bit nor the kind of an input/output address costs a test of its
+// own. GCC merges most copies of the fetch into one shared indirect jump. Kept apart (with
+// -fno-crossjumping) they ran the benchmark of binary output faster, but a loop of eight outputs,
+// or of eight stores, each followed by an add, a fifth to a third slower, presumably because the
+// branch predictor tells the eight rounds apart by the targets of one jump better than by copies.
 //
-// In the functions, `old_scr` is the address of the instruction being obeyed and `scr` is set to
-// the address of the next one: a function that does not jump advances it modulo 65536, so that
-// a program that runs past word 65535 goes on at word 0.
+// In the functions, `pc` is the address of the instruction being obeyed, and the function leaves
+// in it the address of the next one: a function that does not jump advances it modulo 65536, so
+// that a program that runs past word 65535 goes on at word 0. The address of the instruction
+// obeyed before (the record's old SCR) is kept in `last` only where it cannot be told from `pc`:
+// after a jump, and in the traced cycle. The addresses are as wide as a host pointer, so that
+// they index the store as they are.
 //
 // `resuming` enters after the host's turn, at the instruction that was counted before it. For
 // `one_instruction`, a function-15 instruction is left to the caller with the SCR already
@@ -93,35 +103,42 @@ template <Running running>
     MachineState& machine = state.machine;
     Word* const memory = machine.memory.data();
     // -1, no breakpoint, becomes an address no SCR reaches.
-    const auto breakpoint = static_cast<std::uint32_t>(state.console.breakpoint_address);
+    const std::uintptr_t breakpoint = static_cast<std::uint32_t>(state.console.breakpoint_address);
     Word a, q;
-    // Unsigned, so that they index the store and the table of functions as they are.
-    std::uint32_t scr, old_scr, op, instruction;
+    Word* b;  // the B register: the store word at b_register_address
+    std::uintptr_t pc, last, op;
+    // The instruction being obeyed is not kept whole: its bits 17 to 10 index the table the
+    // cycle dispatches through, its address field is in `op` (bits 12 to 0, which no function
+    // changes) or, when it is B-modified, in `field`.
+    std::uintptr_t function, field;
     // One countdown serves the count, the thousandth instruction and the instruction limit:
     // instcount is service_due - steps_left.
     std::int64_t service_due = service_due_after(state);
     std::int64_t steps_left = service_due - state.instcount;
-    auto save = [&] {
+    // The record's SCR is `scr`, its old SCR `old_scr`.
+    auto save = [&](std::uintptr_t scr, std::uintptr_t old_scr) {
         machine.accumulator = a;
         machine.q_register = q;
         machine.sequence_control_register = static_cast<std::int32_t>(scr);
         machine.old_sequence_control_register = static_cast<std::int32_t>(old_scr);
         machine.operand_address = static_cast<std::int32_t>(op);
-        machine.instruction = static_cast<Word>(instruction);
+        machine.instruction =
+            static_cast<Word>((function << 10) | ((function >= 128 ? field : op) & 1023));
         state.instcount = service_due - steps_left;
     };
+    // `pc` becomes the record's SCR, the next instruction's address.
     auto load = [&] {
         a = machine.accumulator;
         q = machine.q_register;
-        scr = static_cast<std::uint32_t>(machine.sequence_control_register) & address_mask;
-        old_scr = static_cast<std::uint32_t>(machine.old_sequence_control_register);
+        b = memory + machine.b_register_address;
+        pc = static_cast<std::uint32_t>(machine.sequence_control_register) & address_mask;
+        last = static_cast<std::uint32_t>(machine.old_sequence_control_register);
         op = static_cast<std::uint32_t>(machine.operand_address);
-        instruction = static_cast<std::uint32_t>(machine.instruction);
+        function = static_cast<std::uint32_t>(machine.instruction) >> 10;
+        field = static_cast<std::uint32_t>(machine.instruction) & 8191;
     };
 
-    // Bits 17 to 13 of an instruction: the function, and above it the modifier bit. The table is
-    // indexed by `function_index`: every writer of the store keeps its words within 0..262143
-    // (18 bits), so the index lies within 0..31.
+    // The sixteen functions, and the same B-modified.
     // clang-format off
     static const void* const functions[32] = {
         &&load_b_and_q,          &&add,                   &&negate_and_add,
@@ -138,39 +155,80 @@ template <Running running>
         &&modified_input_output,
     };
     // clang-format on
+    // The table the cycle dispatches through, indexed by `function_index`, bits 17 to 10 of the
+    // instruction: the modifier bit, the function and the top three bits of the address field.
+    // Every writer of the store keeps its words within 0..262143 (18 bits), so the index lies
+    // within 0..255. Function 15 without the modifier to an address from 4096 to 7167, always
+    // an output, goes straight to the output form of the run, which no command can change while
+    // the machine runs. On the stack, so that no register is taken up by its address.
+    const void* dispatch[256];
+    for (std::size_t index = 0; index < 256; ++index) dispatch[index] = functions[index >> 3];
+    if (!once) {  // not `if constexpr`: the labels' addresses are taken in every instantiation
+        const void* form = &&output;
+        switch (state.peripherals.output_mode) {
+            case sink_mode:
+                form = &&sink_output;
+                break;
+            case binary_mode:
+                form = &&binary_output;
+                break;
+            case legible_mode:
+            case ascii_mode:
+                break;
+        }
+        for (std::size_t top_bits = 4; top_bits <= 6; ++top_bits) {
+            dispatch[15 * 8 + top_bits] = form;
+        }
+    }
 
-// The end of an instruction that leaves the SCR at `scr`, and the start of the next one: the
-// end-of-instruction checks that can apply, the count, the fetch and the operand address.
-#define NEXT_INSTRUCTION()                                                        \
-    do {                                                                          \
-        if constexpr (once) {                                                     \
-            save();                                                               \
-            return Leaving::stopped;                                              \
-        } else if constexpr (traced) {                                            \
-            goto end_of_instruction;                                              \
-        } else {                                                                  \
-            if (scr == 7943 || (to_breakpoint && scr == breakpoint)) goto checks; \
-            if (--steps_left == 0) goto service;                                  \
-            old_scr = scr;                                                        \
-            instruction = memory[old_scr];                                        \
-            op = (instruction & 8191) + (old_scr & ~8191);                        \
-            goto* functions[function_index(instruction)];                         \
-        }                                                                         \
+// The fetch of the instruction at `pc` and its operand address, which lies in the instruction's
+// own module: bits 12 to 0 from the instruction, the others from `pc`.
+#define FETCH()                                                                    \
+    do {                                                                           \
+        const std::uintptr_t instruction = static_cast<std::uint32_t>(memory[pc]); \
+        op = ((instruction ^ pc) & 8191) ^ pc;                                     \
+        function = function_index(instruction);                                    \
+        goto* dispatch[function];                                                  \
     } while (false)
-// The next instruction in sequence.
-#define NEXT_IN_SEQUENCE()                  \
-    do {                                    \
-        scr = (old_scr + 1) & address_mask; \
-        NEXT_INSTRUCTION();                 \
-    } while (false)
-// A jump: a jump to itself is a stop, or the start of the library feed.
-#define NEXT_AT_JUMP_TARGET()                \
+// The count and the fetch.
+#define COUNT_AND_FETCH()                    \
     do {                                     \
-        scr = op;                            \
-        if constexpr (!once && !traced) {    \
-            if (scr == old_scr) goto checks; \
-        }                                    \
-        NEXT_INSTRUCTION();                  \
+        if (--steps_left == 0) goto service; \
+        FETCH();                             \
+    } while (false)
+// The next instruction in sequence. Only a step onto 7943 (or the breakpoint) needs a check.
+#define NEXT_IN_SEQUENCE()                                                                  \
+    do {                                                                                    \
+        if constexpr (once) {                                                               \
+            save((pc + 1) & address_mask, pc);                                              \
+            return Leaving::stopped;                                                        \
+        } else if constexpr (traced) {                                                      \
+            last = pc;                                                                      \
+            pc = (pc + 1) & address_mask;                                                   \
+            goto end_of_instruction;                                                        \
+        } else {                                                                            \
+            pc = (pc + 1) & address_mask;                                                   \
+            if (pc == 7943 || (to_breakpoint && pc == breakpoint)) goto checks_in_sequence; \
+            if (--steps_left == 0) goto service_in_sequence;                                \
+            FETCH();                                                                        \
+        }                                                                                   \
+    } while (false)
+// A jump to the operand address: a jump to itself is a stop, or the start of the library feed.
+#define NEXT_AT_JUMP_TARGET()                                                                 \
+    do {                                                                                      \
+        if constexpr (once) {                                                                 \
+            save(op, pc);                                                                     \
+            return Leaving::stopped;                                                          \
+        } else if constexpr (traced) {                                                        \
+            last = pc;                                                                        \
+            pc = op;                                                                          \
+            goto end_of_instruction;                                                          \
+        } else {                                                                              \
+            last = pc;                                                                        \
+            pc = op;                                                                          \
+            if (pc == last || pc == 7943 || (to_breakpoint && pc == breakpoint)) goto checks; \
+            COUNT_AND_FETCH();                                                                \
+        }                                                                                     \
     } while (false)
 
     load();
@@ -179,10 +237,11 @@ template <Running running>
     goto count_and_fetch;
 
 // The B-modifier: Q := 0, and B is added to the address, which may then lie in any module.
-#define MODIFIED(function)                                         \
-    modified_##function : q = 0;                                   \
-    op = (op + memory[machine.b_register_address]) & address_mask; \
-    goto function;
+#define MODIFIED(name)                                         \
+    modified_##name : q = 0;                                   \
+    field = op;                                                \
+    op = (op + static_cast<std::uint32_t>(*b)) & address_mask; \
+    goto name;
 
     MODIFIED(load_b_and_q)
     MODIFIED(add)
@@ -204,7 +263,7 @@ template <Running running>
 
 load_b_and_q:
     q = memory[op];
-    memory[machine.b_register_address] = q;
+    *b = q;
     NEXT_IN_SEQUENCE();
 add:
     a = (a + memory[op]) & word_mask;
@@ -237,10 +296,9 @@ count:
     memory[op] = (memory[op] + 1) & word_mask;
     NEXT_IN_SEQUENCE();
 store_next_address:  // m := the next instruction's address within its module, Q := its module
-    scr = (old_scr + 1) & address_mask;
-    q = scr & ~8191;
-    memory[op] = scr & 8191;
-    NEXT_INSTRUCTION();
+    q = static_cast<Word>(((pc + 1) & address_mask) & ~std::uintptr_t{8191});
+    memory[op] = static_cast<Word>((pc + 1) & 8191);
+    NEXT_IN_SEQUENCE();
 multiply:
     multiply(machine, a, q, memory[op]);
     NEXT_IN_SEQUENCE();
@@ -249,11 +307,27 @@ divide:
     NEXT_IN_SEQUENCE();
 shift:
     op &= 8191;
-    shift(a, q, op);
+    shift(a, q, static_cast<std::int32_t>(op));
     NEXT_IN_SEQUENCE();
-input_output:
-    scr = (old_scr + 1) & address_mask;
-    save();
+// An output to the address `op` (4096 to 8191 and not 7168, once reduced) in the form `form` is
+// carried out here, without a call, unless it is a rare output.
+#define OUTPUT_IN_LOOP(form)                                                                \
+    op &= 8191;                                                                             \
+    if (common_output_put<false>(state, form, a, static_cast<int>(op))) NEXT_IN_SEQUENCE(); \
+    goto input_output_elsewhere;
+
+sink_output:  // 15 to 4096..7167 in sink form: an output sets peripheral_data, nothing more
+    OUTPUT_IN_LOOP(sink_mode)
+binary_output:  // 15 to 4096..7167 in binary form: an output prints its byte in decimal
+    OUTPUT_IN_LOOP(binary_mode)
+output:  // any other output
+    OUTPUT_IN_LOOP(state.peripherals.output_mode)
+input_output:  // 15 otherwise: reads, 123, 7168 and the outputs above it or B-modified
+    if constexpr (!once) {
+        if ((op & 8191) >= 4096 && (op & 8191) != 7168) goto output;
+    }
+input_output_elsewhere:
+    save((pc + 1) & address_mask, pc);
     if constexpr (once) {
         return Leaving::input_output;
     } else {
@@ -261,24 +335,27 @@ input_output:
         load();
         goto end_of_instruction;
     }
+#undef OUTPUT_IN_LOOP
 
 #undef NEXT_AT_JUMP_TARGET
 #undef NEXT_IN_SEQUENCE
-#undef NEXT_INSTRUCTION
 
     // The end of any instruction: the trace line, then a jump to itself, the end of a library
     // phase or the breakpoint.
 end_of_instruction:
     __attribute__((unused));
     if constexpr (traced) {
-        save();
-        information_put(state, old_scr, true);
+        save(pc, last);
+        information_put(state, static_cast<int>(last), true);
     }
-    if (scr == old_scr || scr == 7943 || scr == breakpoint) goto checks;
+    if (pc == last || pc == 7943 || pc == breakpoint) goto checks;
     goto count_and_fetch;
 
+checks_in_sequence:
+    __attribute__((unused));
+    last = (pc - 1) & address_mask;
 checks:
-    save();
+    save(pc, last);
     switch (library_feed_check(state)) {
         case FeedOutcome::stops:
             return Leaving::stopped;
@@ -291,21 +368,22 @@ checks:
     load();
 
 count_and_fetch:
-    if (--steps_left == 0) {
-    service:
-        __attribute__((unused));
-        save();
-        if (steps_service(state)) return Leaving::host_turn;
-        service_due = service_due_after(state);
-        steps_left = service_due - state.instcount;
-        load();
-    }
+    COUNT_AND_FETCH();
+
+service_in_sequence:
+    __attribute__((unused));
+    last = (pc - 1) & address_mask;
+service:
+    save(pc, last);
+    if (steps_service(state)) return Leaving::host_turn;
+    service_due = service_due_after(state);
+    steps_left = service_due - state.instcount;
+    load();
 fetch:
     __attribute__((unused));
-    old_scr = scr;
-    instruction = memory[old_scr];
-    op = (instruction & 8191) + (old_scr & ~8191);
-    goto* functions[function_index(instruction)];
+    FETCH();
+#undef COUNT_AND_FETCH
+#undef FETCH
 }
 
 // The machine run in the way the commands have set, until it leaves its loop.

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "../command_input/command_reader.h"
 #include "../machine/machine.h"
 #include "../output/console.h"
+#include "output_forms.h"
 #include "plotter.h"
 
 namespace {
@@ -70,15 +70,6 @@ void punch_write_failed(SimulatorState& state, int error) {
     std::fprintf(stderr, "Quenmark-NT: cannot write the punch file: %s\n", std::strerror(error));
 }
 
-void punch_put(SimulatorState& state, unsigned char byte) {
-    ByteFile& tape = state.peripherals.tape;
-    if (tape.end == sizeof tape.buffer) punch_flush(state);
-    // The interrupt handler writes out buffer[0, end): the byte must be there before it counts.
-    tape.buffer[tape.end] = byte;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    ++tape.end;
-}
-
 // ---- Reader
 
 // Returns true when the machine has to wait for input.
@@ -103,56 +94,21 @@ bool reader_get(SimulatorState& state) {
 
 // ---- Output
 
-void teleprinter_put(SimulatorState& state) {
-    PeripheralState& peripherals = state.peripherals;
-    if (odd_parity(state)) error_put(state, "Parity Error");
-    peripherals.peripheral_data &= 127;
-    const int code = peripherals.peripheral_data;
-    if (code == 0 || code == 13 || code == 127) return;
-    character_put(state, static_cast<char>(code));
-}
-
-void legible_put(SimulatorState& state) {
-    int data = state.peripherals.peripheral_data;
-    ensure_new_line(state);
-    for (int i = 1; i <= 8; ++i) {
-        character_put(state, data > 127 ? 'O' : '.');
-        if (i == 5) character_put(state, 'o');
-        data = (data * 2) % 256;
-    }
-    ensure_new_line(state);
-}
-
+// An output instruction, whatever it is for: what the cycle does in its loop, and otherwise the
+// plotter, or a character of odd parity, which the teleprinter reports as an error (ending a
+// batch run) before it prints it.
 void output_put(SimulatorState& state) {
-    PeripheralState& peripherals = state.peripherals;
-    peripherals.peripheral_data = state.machine.accumulator & 255;
-    switch (peripherals.output_mode) {
-        case sink_mode:
-            break;
-        case binary_mode:
-            if (state.console.output_column > 60) {
-                character_put(state, '\n');
-            } else if (state.console.output_column != 0) {
-                character_put(state, ' ');
-            }
-            natural_put(state, peripherals.peripheral_data);
-            break;
-        case legible_mode:
-            legible_put(state);
-            break;
-        case ascii_mode: {
-            const int address = state.machine.operand_address;
-            if (address == 4865 || address == 4866 || address == 4864) {
-                plotter_output(state, address);
-            } else if (address == 6144 && peripherals.tape.is_open()) {
-                peripherals.byte = static_cast<std::uint8_t>(peripherals.peripheral_data);
-                punch_put(state, peripherals.byte);
-            } else {
-                teleprinter_put(state);
-            }
-            break;
-        }
+    const int address = state.machine.operand_address;
+    if (common_output_put<true>(state, state.peripherals.output_mode, state.machine.accumulator,
+                                address)) {
+        return;
     }
+    if (text_device(address, state.peripherals.tape.is_open()) == TextDevice::plotter) {
+        plotter_output(state, address);
+        return;
+    }
+    error_put(state, "Parity Error");
+    teleprinter_print<true>(state, state.peripherals.peripheral_data);
 }
 
 // ---- File names
@@ -198,11 +154,8 @@ bool held_open(const SimulatorState& state, int fd) {
 }
 
 bool odd_parity(const SimulatorState& state) {
-    bool result = false;
-    for (std::int32_t copy = state.peripherals.peripheral_data; copy > 0; copy /= 2) {
-        if (copy % 2 == 1) result = !result;
-    }
-    return result;
+    const std::int32_t data = state.peripherals.peripheral_data;
+    return data > 0 && odd_parity_of(data);
 }
 
 bool perform_input_output(SimulatorState& state) {

@@ -3,7 +3,9 @@
 // uses only the state record and the signals that end the run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,37 @@ void ensure_new_field(SimulatorState& state);
 void string_put(SimulatorState& state, std::string_view item);
 // A whole console line: the prefix "Quenmark-NT-R: " and the text, starting on a fresh line.
 void message_put(SimulatorState& state, std::string_view item);
+// Writes the first `length` (1 to `reach`) of `characters` as string_put does; only the first and
+// the last of them may be line ends, and the caller says which are. This is the path of the
+// output instructions, which the execution cycle carries out in its loop. When the text fits in
+// the buffer and on the stream's line it goes into the buffer at once, copied `reach` characters
+// whole. Otherwise, when `may_write_out`, string_put writes it, writing out the buffer and
+// breaking the line where it has to; when not (in the cycle's loop, which then makes no call),
+// nothing is written and this returns false. Neither way ends the run.
+template <bool may_write_out, std::size_t reach>
+[[gnu::always_inline]] inline bool console_text_put(SimulatorState& state,
+                                                    const char (&characters)[reach],
+                                                    std::size_t length, bool line_end_first,
+                                                    bool line_end_last) {
+    ConsoleState& console = state.console;
+    ConsoleWriter& writer = console.writer;
+    const int between = static_cast<int>(length) - line_end_first - line_end_last;
+    const int stream_column = (line_end_first ? 0 : writer.stream_column) + between;
+    if (writer.used + reach > ConsoleWriter::capacity ||
+        (writer.line_length > 0 && stream_column > writer.line_length)) [[unlikely]] {
+        if constexpr (may_write_out) string_put(state, std::string_view(characters, length));
+        return may_write_out;
+    }
+    std::memcpy(writer.buffer + writer.used, characters, reach);
+    // The interrupt handler writes out buffer[0, used): the characters must be there first.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    writer.used += length;
+    writer.stream_column = line_end_last ? 0 : stream_column;
+    console.output_column =
+        line_end_last ? 0 : (line_end_first ? 0 : console.output_column) + between;
+    return true;
+}
+
 // A message that, in batch mode, ends the run by throwing FATAL_EXCEPTION. The failure is
 // recorded for standard error with where it arose and `detail` (the file and the system's
 // reason, say), which the console does not show.

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <vector>
 
+#include "cycle/cycle.h"
 #include "literal_machine.h"
 #include "machine/machine.h"
-#include "cycle/cycle.h"
 #include "test_machine.h"
 
 namespace {
@@ -348,6 +350,33 @@ TEST(InstructionSet, DivideFollowsTheNonRestoringSteps) {
     }
     for (int i = 0; i < 1000000; ++i) {
         divide_check(t, word(random), word(random), word(random));
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(InstructionSet, DivideFollowsTheStepsOnEachSideOfTheOverflowBoundaries) {
+    // Whether the partial remainders stay within [-|m|, |m|) from the start, come into it after
+    // the first step, or never do, turns on A against -2|m|, -|m|, |m| and 2|m|: every divisor
+    // in a sweep (zero, the most negative word and both ends of each sign among them), with A
+    // on and beside each boundary that is a word, and at the ends of the word.
+    std::mt19937 random(1951);
+    std::uniform_int_distribution<Word> word(0, 262143);
+    TestMachine t;
+    std::vector<Word> divisors;
+    for (Word m = 0; m <= 262143; m += 7) divisors.push_back(m);
+    for (Word m : {1, 2, 65535, 65536, 65537, 87381, 131071, 131072, 131073, 174763, 196607, 196608,
+                   262142, 262143}) {
+        divisors.push_back(m);
+    }
+    for (Word m : divisors) {
+        const std::int64_t n = std::abs(signed_of(m));
+        for (std::int64_t boundary : {-2 * n, -n, n, 2 * n}) {
+            for (std::int64_t high = boundary - 1; high <= boundary + 1; ++high) {
+                if (high < -131072 || high > 131071) continue;
+                divide_check(t, static_cast<Word>(high & 262143), word(random), m);
+            }
+        }
+        for (Word a : {0, 131071, 131072, 262143}) divide_check(t, a, word(random), m);
         if (testing::Test::HasFatalFailure()) return;
     }
 }
