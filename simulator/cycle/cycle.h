@@ -9,5 +9,7 @@
 // function 15, which is left to the caller (the cycle hands it to the peripherals).
 bool instruction_step(SimulatorState& state);
 
-// Runs the machine from the SCR until it stops, reaches the breakpoint or waits for input.
+// Runs the machine from the SCR until it stops, reaches the breakpoint or waits for input. A host
+// (cycle_host.h) gets its turn when it asks, between two instructions; when its turn says the
+// operator asked to end the run, FATAL_EXCEPTION ends it there.
 void execute(SimulatorState& state);
