@@ -64,7 +64,6 @@ sum:    +0
 left:   +0
 )";
 
-constexpr int initial_instructions_entry = 8177;
 constexpr int bootstrap_count_word = 8179;
 constexpr int initial_instructions_read_again = 8182;  // reads one more word into 8180 + B
 constexpr int first_row = 8;                           // the row that begins every word
