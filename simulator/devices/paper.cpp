@@ -28,14 +28,6 @@ bool side_fits(std::int64_t low, std::int64_t high, std::int64_t window) {
 }  // namespace
 
 void paper_pixel_mark(Paper& paper, std::int32_t x, std::int32_t y) {
-    // Most marks fall in the tile marked last and within the marks' extent so far: nothing to
-    // check but that.
-    if (paper.last_tile != nullptr && x >= paper.last_left && x < paper.last_left + tile_side &&
-        y >= paper.last_top && y < paper.last_top + tile_side && x >= paper.min_x &&
-        x <= paper.max_x && y >= paper.min_y && y <= paper.max_y) {
-        paper.last_tile->rows[y - paper.last_top] |= std::uint64_t{1} << (x - paper.last_left);
-        return;
-    }
     const std::int64_t low_x = paper.marked ? std::min(paper.min_x, x) : x;
     const std::int64_t high_x = paper.marked ? std::max(paper.max_x, x) : x;
     const std::int64_t low_y = paper.marked ? std::min(paper.min_y, y) : y;
@@ -62,12 +54,13 @@ void paper_pixel_mark(Paper& paper, std::int32_t x, std::int32_t y) {
         paper.last_top = tile_y * tile_side;
     }
     paper.last_tile->rows[y - paper.last_top] |= std::uint64_t{1} << (x - paper.last_left);
-}
 
-void paper_line_mark(Paper& paper, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                     std::int32_t y2) {
-    paper_pixel_mark(paper, x1, y1);
-    if (x2 != x1 || y2 != y1) paper_pixel_mark(paper, x2, y2);
+    paper.near_left = std::max(paper.last_left, paper.min_x);
+    paper.near_top = std::max(paper.last_top, paper.min_y);
+    paper.near_width = static_cast<std::uint32_t>(
+        std::min(paper.last_left + tile_side - 1, paper.max_x) - paper.near_left + 1);
+    paper.near_height = static_cast<std::uint32_t>(
+        std::min(paper.last_top + tile_side - 1, paper.max_y) - paper.near_top + 1);
 }
 
 PaperPicture paper_picture(const Paper& paper) {

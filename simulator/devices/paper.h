@@ -30,6 +30,9 @@ struct Paper {
     std::uint64_t last_key = 0;      // the tile marked last, found again without a lookup
     PaperTile* last_tile = nullptr;
     std::int32_t last_left = 0, last_top = 0;  // its first pixel
+    // The part of that tile within the marks' extent: a mark there changes nothing but its bit.
+    std::int32_t near_left = 0, near_top = 0;
+    std::uint32_t near_width = 0, near_height = 0;
 };
 
 // The picture of the paper: its size, and where the window area's origin lies in it.
@@ -38,11 +41,26 @@ struct PaperPicture {
     std::int32_t origin_x = 0, origin_y = 0;  // the picture pixel of the window's (0, 0)
 };
 
+void paper_pixel_mark(Paper& paper, std::int32_t x, std::int32_t y);
+
+// Most marks fall near the last one: only their bit to set.
+inline void paper_pixel_mark_near(Paper& paper, std::int32_t x, std::int32_t y) {
+    const auto across = static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(paper.near_left);
+    const auto down = static_cast<std::uint32_t>(y) - static_cast<std::uint32_t>(paper.near_top);
+    if (across < paper.near_width && down < paper.near_height) {
+        paper.last_tile->rows[y - paper.last_top] |= std::uint64_t{1} << (x - paper.last_left);
+    } else {
+        paper_pixel_mark(paper, x, y);
+    }
+}
+
 // A pen-down step marks the pixels of the line from (x1, y1) to (x2, y2); a pen step moves at
 // most one pixel each way, so these are its two ends (one pixel when the pen stood still).
-void paper_line_mark(Paper& paper, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                     std::int32_t y2);
-void paper_pixel_mark(Paper& paper, std::int32_t x, std::int32_t y);
+inline void paper_line_mark(Paper& paper, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                            std::int32_t y2) {
+    paper_pixel_mark_near(paper, x1, y1);
+    if (x2 != x1 || y2 != y1) paper_pixel_mark_near(paper, x2, y2);
+}
 
 PaperPicture paper_picture(const Paper& paper);
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +88,52 @@ TEST(Paper, MarksThatWouldWidenThePicturePastItsLargestAreLeftOut) {
     EXPECT_EQ(picture.height, 16384);
     EXPECT_EQ(picture.origin_x, 10000);
     EXPECT_EQ(picture.origin_y, 479);
+}
+
+// Pen steps marked the quick way, near the mark before, land where a plain set of pixels says,
+// across tile edges either side of zero and at the edge of the largest picture, where a mark
+// in the same tile as the last may still be left out.
+TEST(Paper, PenStepsMarkWhatAPlainSetOfPixelsHolds) {
+    Paper paper;
+    std::set<std::pair<int, int>> kept;
+    int low_x = 0, high_x = 0, low_y = 0, high_y = 0, left_out = 0;
+    const auto mark = [&](int x, int y) {
+        const int new_low_x = kept.empty() ? x : std::min(low_x, x);
+        const int new_high_x = kept.empty() ? x : std::max(high_x, x);
+        const int new_low_y = kept.empty() ? y : std::min(low_y, y);
+        const int new_high_y = kept.empty() ? y : std::max(high_y, y);
+        if (std::max(new_high_x + 1, 640) - std::min(new_low_x, 0) > 16384 ||
+            std::max(new_high_y + 1, 480) - std::min(new_low_y, 0) > 16384) {
+            ++left_out;
+            return;
+        }
+        low_x = new_low_x, high_x = new_high_x, low_y = new_low_y, high_y = new_high_y;
+        kept.insert({x, y});
+    };
+    std::mt19937 random(1912);
+    const auto walk = [&](int x, int y, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            const int next_x = x + static_cast<int>(random() % 3) - 1;
+            const int next_y = y + static_cast<int>(random() % 3) - 1;
+            paper_line_mark(paper, x, y, next_x, next_y);
+            mark(x, y);
+            if (next_x != x || next_y != y) mark(next_x, next_y);
+            x = next_x, y = next_y;
+        }
+    };
+    walk(0, 0, 200000);
+    paper_pixel_mark(paper, -10000, 40);  // the picture is now 6383 short of its widest
+    mark(-10000, 40);
+    walk(6380, 40, 20000);                 // to and fro across x = 6383
+    ASSERT_GT(left_out, 0);
+
+    std::set<std::pair<int, int>> shown;
+    const PaperPicture picture = paper_picture(paper);
+    paper_runs_for_each(paper, [&](std::int32_t y, std::int32_t x, std::int32_t length) {
+        for (int i = 0; i < length; ++i) shown.insert({x + i - picture.origin_x, y - picture.origin_y});
+    });
+    EXPECT_EQ(shown, kept);
+    EXPECT_EQ(paper.left_out, left_out);
 }
 
 // A pen that wanders far and wide marks no more tiles than a picture of the largest size holds:
