@@ -274,7 +274,8 @@ TEST_P(PlotWindowWhileRunning, EndsTheRunAtTheNextThousandthInstructionWithoutWa
     // loop opens the window with a pen-up step and then jumps between 9 and 10.
     const std::string program =
         ending.pen_steps ? "^8\n4 30\n15 4864\n8 9\n^30\n+32\n" : "^8\n15 4864\n8 10\n8 9\n";
-    SimulatorSession run(program + "OPASC\nJUMP 8\nQUIT\n", display_name());
+    SimulatorSession run(program + "OPASC\nJUMP 8\nQUIT\n", display_name(),
+                         {"--plot-file", "plot.png"});
     const Window window = plot_window_await(x(), patience);
     ASSERT_NE(window, 0u) << run.output() << run.errors();
     // While the program runs, the window is kept painted.
@@ -296,6 +297,10 @@ TEST_P(PlotWindowWhileRunning, EndsTheRunAtTheNextThousandthInstructionWithoutWa
     EXPECT_EQ(count % 1000, 0) << count;
     EXPECT_EQ(run.errors(), "");  // pen steps after the window was destroyed left it alone
     EXPECT_EQ(run.exit_status(), 0);
+    // The operator's end writes the plot file too.
+    const picture_reading::Marks file = picture_reading::png_read(run.directory() / "plot.png");
+    EXPECT_EQ(file.width, picture_width);
+    EXPECT_EQ(file.black, shown);
 }
 
 // clang-format off
