@@ -222,7 +222,12 @@ class RunningSimulator {
         out_path_ = streams_.path() / "stdout";
         const fs::path err_path = streams_.path() / "stderr";
         int pipe_ends[2] = {-1, -1};
-        if (console == Console::abandoned_pipe && pipe(pipe_ends) != 0) return;
+        if (console == Console::abandoned_pipe) {
+            if (pipe(pipe_ends) != 0) return;
+            // Closed before the child exists: were the parent still holding it while the child
+            // printed, the first text would go into the pipe instead of ending the program.
+            ::close(pipe_ends[0]);
+        }
         pid_ = fork();
         if (pid_ == 0) {
             // Start from the usual dispositions, whatever this test process inherited.
@@ -232,7 +237,6 @@ class RunningSimulator {
             for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
             if (hangup_ignored) ::signal(SIGHUP, SIG_IGN);
             const int in = ::open("/dev/null", O_RDONLY);
-            if (console == Console::abandoned_pipe) ::close(pipe_ends[0]);
             const int out = console == Console::abandoned_pipe
                                 ? pipe_ends[1]
                                 : ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -244,10 +248,7 @@ class RunningSimulator {
             execl(QUENMARK_PATH, QUENMARK_PATH, static_cast<char*>(nullptr));
             _exit(127);
         }
-        if (console == Console::abandoned_pipe) {
-            ::close(pipe_ends[0]);
-            ::close(pipe_ends[1]);
-        }
+        if (console == Console::abandoned_pipe) ::close(pipe_ends[1]);
     }
     ~RunningSimulator() {
         if (pid_ > 0 && !ended_) {
