@@ -1,7 +1,6 @@
 // Writing the plotter's paper as a picture file.
 #include "picture_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "file_replace.h"
 
 #ifdef QUENMARK_CAIRO
 #include <cairo-pdf.h>
@@ -23,18 +24,6 @@ std::string lower_case(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::optional<std::string> svg_write(const Paper& paper, const std::string& path) {
-    const std::string svg = paper_svg(paper);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return std::string(std::strerror(errno));
-    const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-    const int write_error = errno;
-    if (std::fclose(file) != 0 || !written) {
-        return std::string(std::strerror(written ? errno : write_error));
-    }
-    return std::nullopt;
 }
 
 #ifdef QUENMARK_CAIRO
@@ -136,15 +125,12 @@ std::optional<std::string> picture_file_refusal(const std::string& name) {
 std::optional<std::string> picture_file_write(const Paper& paper, const std::string& name) {
     const std::optional<PictureFormat> format = picture_format_of(name);
     if (!format) return "not a picture file's name";
-    // A fresh name beside the file, in the same folder so that it can take the file's place.
-    std::string temporary = name + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return std::string(std::strerror(errno));
-    ::close(fd);
+    std::string temporary;
+    if (const auto failure = temporary_beside(name, temporary)) return failure;
     std::optional<std::string> failure;
     switch (*format) {
         case PictureFormat::svg:
-            failure = svg_write(paper, temporary);
+            failure = file_contents_write(temporary, paper_svg(paper));
             break;
         case PictureFormat::png:
 #ifdef QUENMARK_CAIRO
@@ -157,10 +143,7 @@ std::optional<std::string> picture_file_write(const Paper& paper, const std::str
 #endif
             break;
     }
-    ::chmod(temporary.c_str(), 0644);
-    if (!failure && std::rename(temporary.c_str(), name.c_str()) != 0) {
-        failure = std::strerror(errno);
-    }
+    if (!failure) failure = temporary_settle(temporary, name);
     if (failure) std::remove(temporary.c_str());
     return failure;
 }

@@ -2,11 +2,9 @@
 // and only then write the files, each first under a temporary name beside it.
 #include "tapewright.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "assembler.h"
 #include "command_line.h"
 #include "disassembler.h"
+#include "file_replace.h"
 #include "load_tape.h"
 #include "outputs.h"
 
@@ -86,32 +85,20 @@ std::optional<std::string> files_write(const std::vector<OutputFile>& files) {
     std::vector<std::string> temporaries;
     std::optional<std::string> complaint;
     for (const OutputFile& file : files) {
-        std::string temporary = file.name + ".tapewright-XXXXXX";
-        const int descriptor = mkstemp(temporary.data());
-        if (descriptor < 0) {
-            complaint = "cannot write \"" + file.name + "\": " + std::strerror(errno);
-            break;
+        std::string temporary;
+        std::optional<std::string> failure = temporary_beside(file.name, temporary);
+        if (!failure) {
+            temporaries.push_back(temporary);
+            failure = file_contents_write(temporary, file.contents);
         }
-        temporaries.push_back(temporary);
-        std::FILE* stream = fdopen(descriptor, "wb");
-        const bool written = stream != nullptr &&
-                             std::fwrite(file.contents.data(), 1, file.contents.size(), stream) ==
-                                 file.contents.size();
-        const int saved_errno = errno;
-        const bool closed = stream != nullptr ? std::fclose(stream) == 0 : close(descriptor) == 0;
-        // A store image may be read by another user's simulator: the usual permissions.
-        const mode_t mask = umask(0);
-        umask(mask);
-        chmod(temporary.c_str(), 0666 & ~mask);
-        if (!written || !closed) {
-            complaint = "cannot write \"" + file.name +
-                        "\": " + std::strerror(written ? errno : saved_errno);
+        if (failure) {
+            complaint = "cannot write \"" + file.name + "\": " + *failure;
             break;
         }
     }
     for (std::size_t i = 0; !complaint && i < files.size(); ++i) {
-        if (std::rename(temporaries[i].c_str(), files[i].name.c_str()) != 0) {
-            complaint = "cannot write \"" + files[i].name + "\": " + std::strerror(errno);
+        if (const auto failure = temporary_settle(temporaries[i], files[i].name)) {
+            complaint = "cannot write \"" + files[i].name + "\": " + *failure;
         }
     }
     for (const std::string& temporary : temporaries) std::remove(temporary.c_str());
