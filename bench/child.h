@@ -1,5 +1,6 @@
 // Running the real programs the benchmarks measure, with what the parent needs to judge a run:
-// its wait status, its times and memory, and the end of what it wrote.
+// its wait status, its times and memory, and the end of what it wrote; the scratch folder they
+// run in, the count the simulator reports, and the median of the timed runs.
 #pragma once
 
 #include <fcntl.h>
@@ -8,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,34 @@ inline ChildRun child_run(const std::vector<std::string>& arguments,
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peak_kilobytes = usage.ru_maxrss;
     return run;
+}
+
+// A fresh folder in the temporary directory, named from `prefix`. Ends the benchmark if none can
+// be made.
+inline std::filesystem::path scratch_make(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern;
+}
+
+// The instruction count of the simulator's completion report at the end of its console output;
+// -1 when there is none.
+inline std::int64_t reported_instructions(const std::string& console_tail) {
+    const std::string headline = "Quenmark-NT-R: Simulation Completed after ";
+    std::istringstream text(console_tail);
+    std::int64_t count = -1;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind(headline, 0) == 0) std::istringstream(line.substr(headline.size())) >> count;
+    }
+    return count;
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace bench

@@ -5,9 +5,6 @@
 // count is checked against the count the loops must execute.
 //
 //   plot_throughput [RUNS]
-#include <stdlib.h>  // mkdtemp
-
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,20 +48,13 @@ bench::ChildRun hatch_run(const fs::path& directory, const std::vector<std::stri
     std::vector<std::string> arguments{QUENMARK_PATH, "--no-window"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const bench::ChildRun run = bench::child_run(arguments, directory, "/dev/null");
-    const std::string counted = "Simulation Completed after " + std::to_string(instructions) +
-                                " instructions,";
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 ||
-        run.output_tail.find(counted) == std::string::npos) {
+        bench::reported_instructions(run.output_tail) != instructions) {
         std::fprintf(stderr, "the hatch did not run as counted; its output ended:\n%s\n",
                      run.output_tail.c_str());
         std::exit(1);
     }
     return run;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -75,12 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: plot_throughput [RUNS]\n");
         return 2;
     }
-    std::string pattern = (fs::temp_directory_path() / "plot_throughput_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path directory = pattern;
+    const fs::path directory = bench::scratch_make("plot_throughput");
     std::string zeros;
     for (int i = 0; i < 8192; ++i) zeros += "0 0\n";
     std::ofstream(directory / "Quenmark-NT.M0.dat") << zeros;
@@ -101,13 +86,13 @@ int main(int argc, char** argv) {
     std::printf("%lld pen steps (%lld instructions), median of %d runs, processor time\n",
                 static_cast<long long>(hatch_steps(width, rounds)),
                 static_cast<long long>(instructions), runs);
-    const double base = median(without);
+    const double base = bench::median(without);
     std::printf("  no plot file        %7.3f s\n", base);
-    std::printf("  --plot-file .png    %7.3f s  (%.2f times, %llu bytes)\n", median(with_png),
-                median(with_png) / base,
+    std::printf("  --plot-file .png    %7.3f s  (%.2f times, %llu bytes)\n", bench::median(with_png),
+                bench::median(with_png) / base,
                 static_cast<unsigned long long>(fs::file_size(directory / "hatch.png")));
-    std::printf("  --plot-file .svg    %7.3f s  (%.2f times, %llu bytes)\n", median(with_svg),
-                median(with_svg) / base,
+    std::printf("  --plot-file .svg    %7.3f s  (%.2f times, %llu bytes)\n", bench::median(with_svg),
+                bench::median(with_svg) / base,
                 static_cast<unsigned long long>(fs::file_size(directory / "hatch.svg")));
 
     // 10^8 steps, 16000 wide: the rows pass the picture's largest height, and the marks beyond

@@ -19,7 +19,6 @@
 //   processor_throughput --workload NAME FOLDER writes the store images and command file of the
 //                                               workload's timed run into FOLDER, for another
 //                                               simulator to run (the web page's benchmark)
-#include <stdlib.h>  // mkdtemp
 #include <unistd.h>  // access
 
 #include <algorithm>
@@ -209,18 +208,6 @@ void program_put(const fs::path& directory, const Workload& w, int outer_rounds)
     std::ofstream(directory / "ElliottIn.dat") << w.commands << "JUMP " << w.start << "\nQUIT\n";
 }
 
-// The instruction count of the completion report at the end of the console output; -1 when
-// there is none.
-std::int64_t reported_instructions(const std::string& console_tail) {
-    const std::string headline = "Quenmark-NT-R: Simulation Completed after ";
-    std::istringstream text(console_tail);
-    std::int64_t count = -1;
-    for (std::string line; std::getline(text, line);) {
-        if (line.rfind(headline, 0) == 0) std::istringstream(line.substr(headline.size())) >> count;
-    }
-    return count;
-}
-
 // Whether `run` of the workload `name` ended well; says why not.
 bool ended_well(const bench::ChildRun& run, const std::string& name) {
     if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) return true;
@@ -236,18 +223,13 @@ std::optional<bench::ChildRun> checked_run(const std::vector<std::string>& argum
                                            std::int64_t expected) {
     bench::ChildRun run = bench::child_run(arguments, directory, "/dev/null");
     if (!ended_well(run, name)) return std::nullopt;
-    const std::int64_t reported = reported_instructions(run.output_tail);
+    const std::int64_t reported = bench::reported_instructions(run.output_tail);
     if (reported != expected) {
         std::printf("%-12s reported %lld instructions, the program executes %lld\n", name.c_str(),
                     static_cast<long long>(reported), static_cast<long long>(expected));
         return std::nullopt;
     }
     return run;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool on_path(const std::string& program) {
@@ -308,7 +290,7 @@ bool rates_put(const std::vector<Workload>& list, const std::string& simulator,
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (failed[i]) continue;
         const std::int64_t instructions = instructions_of(list[i], list[i].timed_rounds);
-        const double cpu = median(seconds[i]);
+        const double cpu = bench::median(seconds[i]);
         const double rate = static_cast<double>(instructions) / cpu;
         if (i == 0) alu_rate = rate;
         std::printf("%-12s %14lld %9.3f %11.1f", list[i].name.c_str(),
@@ -388,12 +370,7 @@ int main(int argc, char** argv) {
     // Absolute, because the simulator runs in the scratch folder.
     const std::string simulator = fs::absolute(argc > 2 ? argv[2] : QUENMARK_PATH).string();
 
-    std::string pattern = (fs::temp_directory_path() / "processor_throughput_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path scratch = pattern;
+    const fs::path scratch = bench::scratch_make("processor_throughput");
     const std::vector<Workload> list = workloads();
     bool all_counted = rates_put(list, simulator, scratch, runs);
     std::printf("\n");

@@ -2,8 +2,6 @@
 // prints each one's wall time and peak memory (the child's maximum resident set, from wait4).
 // The tape opens with a line feed, so that Lumtrace reads all of it as 903 code; its count of
 // parity errors is checked against the tape, so the figure stands for the whole tape read.
-#include <stdlib.h>  // mkdtemp
-
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -37,12 +35,7 @@ void report(const char* tool, const bench::ChildRun& run) {
 }  // namespace
 
 int main() {
-    std::string pattern = (fs::temp_directory_path() / "random_tape_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path directory = pattern;
+    const fs::path directory = bench::scratch_make("random_tape");
 
     std::string tape(tape_rows, '\0');
     tape[0] = '\n';  // a 903 line feed: even parity as it stands

@@ -25,8 +25,8 @@ if [[ ! $runs =~ ^[1-9][0-9]*$ ]]; then
     echo "usage: bench/run.sh [--processor | --web] [RUNS]" >&2
     exit 2
 fi
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 if $web; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build" --target processor_throughput -j "$(nproc)" >/dev/null
     bash "$root/scripts/web.sh" --build-only >/dev/null
     [[ -d "$root/tests/web/node_modules" ]] ||
@@ -36,7 +36,6 @@ if $web; then
 fi
 targets=(processor_throughput)
 $processor_only || targets+=(plot_throughput lumtrace_throughput random_tape)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$(nproc)" >/dev/null
 "$build/bench/processor_throughput" "$runs"
 $processor_only && exit 0
