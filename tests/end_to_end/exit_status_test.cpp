@@ -68,6 +68,8 @@ TEST(ExitStatus, EachWayOfEndingTheRun) {
          "Quenmark-NT: ElliottIn.dat:1:16: File Not Found in \"IPRAW gone.tape\" (gone.tape: No "
          "such file or directory)\n",
          1},
+        // Counted: the stop at 1727 that starts the library feed, and the read at 9 that waits
+        // for it (a read that waits is counted, and counted again when it is obeyed).
         {"the library runs out while the program reads it",
          "ADLIB\n^1727\n8 1727\n^9\n15 2048\nJUMP 1727\nQUIT\n",
          {{"Quenmark-NT.LIBRARY.dat", ""}}, "", "",
@@ -75,11 +77,14 @@ TEST(ExitStatus, EachWayOfEndingTheRun) {
          "Quenmark-NT: Quenmark-NT.LIBRARY.dat:1:1: Read Beyond File (the library ended while the "
          "program read it)\n",
          1},
-        // The program reads the library at 9 and 10 for ever: 7 is read, X is no number.
+        // The program reads the library at 9 and 10 for ever: 7 is read, X is no number. Counted:
+        // the stop at 1727, the read that waits, the read of 7, the jump at 10, the read that
+        // waits again.
         {"an error in the library", "ADLIB\n^1727\n8 1727\n^9\n15 2048\n8 9\nJUMP 1727\nQUIT\n",
          {{"Quenmark-NT.LIBRARY.dat", "7\nX\n"}}, "", "",
          run_start + message_line("Unknown Command") + completion_report(5),
          "Quenmark-NT: Quenmark-NT.LIBRARY.dat:2:1: Unknown Command in \"X\"\n", 1},
+        // 67, the letter C, has an odd number of holes: the second instruction fails.
         {"an error while the machine runs", "OPASC\n^8\n4 20\n15 6148\n^20\n+67\nJUMP 8\nQUIT\n",
          {}, "", "", run_start + message_line("Parity Error") + completion_report(2),
          "Quenmark-NT: address 9, instruction 2: Parity Error\n", 1},
@@ -115,9 +120,8 @@ TEST(ExitStatus, EachWayOfEndingTheRun) {
          1},
         {"a punch file that cannot be written", "CTAPE /dev/full\nOPASC\n^8\n15 6144\n8 9\nJUMP 8\n",
          {}, "", "",
-         run_start + message_line("Punching to file /dev/full.") + "\n\n" +
-             message_line("Warning: No ADLIB directive - Algol won't run") +
-             message_line("Stop at  9 encountered") + message_line("Read Beyond File") + completion_report(2),
+         run_start + message_line("Punching to file /dev/full.") + fixture::first_stop_lines(9) +
+             message_line("Read Beyond File") + completion_report(2),
          "Quenmark-NT: cannot write the punch file: No space left on device\n", 1},
         {"a console that cannot be written", "QUIT\n", {}, "> /dev/full", "", "",
          "Quenmark-NT: standard output could not be written: No space left on device\n", 1},

@@ -184,6 +184,11 @@ const std::string console_start =
 
 std::string message_line(const std::string& text) { return "Quenmark-NT-R: " + text + "\n"; }
 
+std::string first_stop_lines(int address) {
+    return "\n\n" + message_line("Warning: No ADLIB directive - Algol won't run") +
+           message_line("Stop at  " + std::to_string(address) + " encountered");
+}
+
 std::string completion_report(std::int64_t instructions) {
     return message_line("Simulation Completed after " + std::to_string(instructions) +
                         " instructions,") +

@@ -45,9 +45,11 @@ CaseFiles case_files_parse(const std::string& description);
 std::string clock_masked(const std::string& output);
 
 // The simulator's console lines as the tests expect them, clock digits masked as by
-// clock_masked: the version and start lines, one operator message, the completion report.
+// clock_masked: the version and start lines, one operator message, the first stop of a run (two
+// line ends, the warning that no library was asked for, and the stop), the completion report.
 extern const std::string console_start;
 std::string message_line(const std::string& text);
+std::string first_stop_lines(int address);
 std::string completion_report(std::int64_t instructions);
 
 struct RunResult {

@@ -26,7 +26,7 @@ const std::string& run_start = fixture::console_start;
 const auto& message = fixture::message_line;
 const auto& run_completed = fixture::completion_report;
 
-const std::string stop_warning = message("Warning: No ADLIB directive - Algol won't run");
+const auto& first_stop = fixture::first_stop_lines;
 
 // A store display line: every field after the first starts at the next multiple of 15 columns,
 // with at least one blank before it.
@@ -200,8 +200,7 @@ TEST(StoreImages, HostileNumbersLoadAsWordsModuloTwoToTheEighteenth) {
         {"a million numbers after the last word", zero_pairs(8192),
          zero_pairs(8191) + "1 2\n" + repeated("3 4\n", 500000) + "and then no number at all\n",
          "^100\n8 100\nTRACE\nJUMP 100\nDISPLAY 16383 16383\nQUIT\n",
-         display_line({"(100)", "8 100;", "A = +8194", "Q = +0", "B = +0"}) + "\n\n" +
-             stop_warning + message("Stop at  100 encountered") +
+         display_line({"(100)", "8 100;", "A = +8194", "Q = +0", "B = +0"}) + first_stop(100) +
              display_line({"(8191^1)", "1 2;", "+8194", "&020002", "#\" \""}) + run_completed(1)},
     };
     for (const StoreImageCase& c : cases) {
@@ -297,8 +296,8 @@ TEST_P(ClosedStandardStreams, KeyboardEndsAndThePunchHoldsOnlyPunchedBytes) {
     others_unchanged(before, work.path(), "p.tape");
     if (!is_closed(1)) {
         EXPECT_EQ(fixture::clock_masked(run.out),
-                  run_start + message("Punching to file p.tape.") + "\n\n" + stop_warning +
-                      message("Stop at  106 encountered") + message("Read Beyond File") +
+                  run_start + message("Punching to file p.tape.") + first_stop(106) +
+                      message("Read Beyond File") +
                       run_completed(7));
     }
     if (!is_closed(2)) {

@@ -33,6 +33,22 @@ void jump(TestMachine& t, int start) {
 const std::string prefix = "Quenmark-NT-R: ";
 const std::string no_adlib = prefix + "Warning: No ADLIB directive - Algol won't run\n";
 
+// The counting program of the window service's tests: from 100, `rounds` rounds of three
+// instructions (count in 500, load it, jump back while negative), then the stop at 103.
+void counting_program_put(TestMachine& t, int rounds) {
+    t.word(100) = instruction_word(10, 500);
+    t.word(101) = instruction_word(4, 500);
+    t.word(102) = instruction_word(9, 100);
+    t.word(103) = instruction_word(8, 103);
+    t.word(500) = 262144 - rounds;
+}
+
+// From 100, a program that counts in 500 for ever, two instructions a round.
+void counting_forever_put(TestMachine& t) {
+    t.word(100) = instruction_word(10, 500);
+    t.word(101) = instruction_word(8, 100);
+}
+
 TEST(Cycle, JumpToItselfStopsAfterTheTraceLineAndWarnsOnce) {
     TestMachine t;
     t.word(100) = instruction_word(4, 200);
@@ -349,11 +365,7 @@ TEST(WindowService, FallsOnEveryThousandthInstructionSinceStartUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "count before " << c.count_before);
         TestMachine t;
-        t.word(100) = instruction_word(10, 500);
-        t.word(101) = instruction_word(4, 500);
-        t.word(102) = instruction_word(9, 100);
-        t.word(103) = instruction_word(8, 103);
-        t.word(500) = 262144 - 5000;
+        counting_program_put(t, 5000);
         t.state().instcount = c.count_before;
         plot_closed_by_operator(t.state());
         prepare_to_jump(t.state(), 100);
@@ -367,8 +379,7 @@ TEST(WindowService, FallsOnEveryThousandthInstructionSinceStartUp) {
 TEST(WindowService, CountsAcrossStopsAndRestarts) {
     // 700 instructions stop at the breakpoint; GO then reaches the thousandth 300 later.
     TestMachine t;
-    t.word(100) = instruction_word(10, 500);
-    t.word(101) = instruction_word(8, 100);
+    counting_forever_put(t);
     t.word(500) = 0;
     t.state().console.breakpoint_address = 101;
     prepare_to_jump(t.state(), 100);
@@ -390,11 +401,7 @@ TEST(WindowService, CountsAcrossStopsAndRestarts) {
 TEST(WindowService, CountStaysExactOverManyThousands) {
     // 2000 rounds of three instructions and the stop, past six thousandths.
     TestMachine t;
-    t.word(100) = instruction_word(10, 500);
-    t.word(101) = instruction_word(4, 500);
-    t.word(102) = instruction_word(9, 100);
-    t.word(103) = instruction_word(8, 103);
-    t.word(500) = 262144 - 2000;
+    counting_program_put(t, 2000);
     t.state().peripherals.has_run = true;
     prepare_to_jump(t.state(), 100);
     execute(t.state());
@@ -439,16 +446,6 @@ class RecordingHost final : public CycleHost {
     bool due_;
     int kill_at_;
 };
-
-// The counting program of the window service's tests: from 100, `rounds` rounds of three
-// instructions (count in 500, load it, jump back while negative), then the stop at 103.
-void counting_program_put(TestMachine& t, int rounds) {
-    t.word(100) = instruction_word(10, 500);
-    t.word(101) = instruction_word(4, 500);
-    t.word(102) = instruction_word(9, 100);
-    t.word(103) = instruction_word(8, 103);
-    t.word(500) = 262144 - rounds;
-}
 
 // The counting program of 2000 rounds, 6001 instructions, run in one of the machine's ways (traced,
 // to a breakpoint it never reaches, untraced), with no host or with one whose turn is due every
@@ -496,7 +493,8 @@ TEST(HostTurn, MachineGoesOnAfterEachTurnAsIfNoneHadComeBetween) {
             EXPECT_EQ(hosted.asked, 6);
             EXPECT_EQ(hosted.counts,
                       (std::vector<std::int64_t>{1000, 2000, 3000, 4000, 5000, 6000}));
-            // Instruction 1000 is the 334th round's count, 2000 its load, 3000 its jump...
+            // Instruction 1000 is the count of round 334, 2000 the load of round 667, 3000 the
+            // jump of round 1000, and so on round the three.
             EXPECT_EQ(hosted.addresses, (std::vector<int>{100, 101, 102, 100, 101, 102}));
         }
     }
@@ -529,8 +527,7 @@ TEST(HostTurn, InstructionLimitCountsTheInstructionsAroundTurns) {
         SCOPED_TRACE(testing::Message() << "limit " << limit);
         TestMachine t;
         RecordingHost host(t.state(), true);
-        t.word(100) = instruction_word(10, 500);  // count in 500 for ever
-        t.word(101) = instruction_word(8, 100);
+        counting_forever_put(t);
         t.state().host = &host;
         t.state().instruction_limit = limit;
         prepare_to_jump(t.state(), 100);
@@ -567,8 +564,7 @@ TEST(InstructionLimit, EndsTheRunWhenExactlyThatManyHaveBeenExecuted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "limit " << c.limit << " after " << c.count_before);
         TestMachine t;
-        t.word(100) = instruction_word(10, 500);  // count in 500 for ever
-        t.word(101) = instruction_word(8, 100);
+        counting_forever_put(t);
         t.state().instcount = c.count_before;
         t.state().instruction_limit = c.limit;
         t.state().console.tracing_on = c.traced;

@@ -362,8 +362,9 @@ TEST(Interrupted, HangupIgnoredAtStartStaysIgnored) {
 
 // Printing into a pipe nobody reads any more ends the program as it always has, but only after
 // the punched bytes still waiting have reached their file. The console's first text goes out
-// at the first thousandth-instruction service, when 250 bytes have been punched and none
-// written to the file yet.
+// at the first thousandth-instruction service, when 250 bytes have been punched (two instructions
+// to set up, then four a byte: the 250th is the 999th instruction) and none written to the file
+// yet.
 TEST(Interrupted, ConsoleReaderGoneKeepsEveryPunchedByte) {
     fixture::ScratchDirectory work;
     fixture::file_write(work.path() / "ElliottIn.dat", punch_then_loop);

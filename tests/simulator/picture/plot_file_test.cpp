@@ -201,9 +201,7 @@ TEST(PlotFile, NoWindowWithoutAFileOnlyMovesThePen) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(fixture::clock_masked(run.out),
-              fixture::console_start + "\n\n" +
-                  fixture::message_line("Warning: No ADLIB directive - Algol won't run") +
-                  fixture::message_line("Stop at  10 encountered") +
+              fixture::console_start + fixture::first_stop_lines(10) +
                   "(0)            0 0;           +0             &000000        #\n" +
                   fixture::completion_report(3));
 }

@@ -61,11 +61,8 @@ TEST(EndOfRun, UnexpectedFailureKeepsConsolePunchAndPlotAndFails) {
         paper_pixel_mark(*state.plotter.paper, 320, 160);
     });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              "Quenmark-NT-R: Version 1.3 of 29-MAY-2011\n"
-              "Quenmark-NT-R: Simulation Starting\n"
-              "Quenmark-NT-R: Punching to file p.tape.\n"
-              "OK");
+    EXPECT_EQ(run.out, fixture::console_start +
+                           fixture::message_line("Punching to file p.tape.") + "OK");
     EXPECT_EQ(run.err, "Quenmark-NT: unexpected failure: std::bad_alloc\n");
     EXPECT_EQ(fixture::file_read(work.path() / "p.tape"), std::string("\1\2", 2));
     EXPECT_NE(fixture::file_read(work.path() / "plot.svg")

@@ -24,16 +24,10 @@ using namespace plot_window;
 
 constexpr milliseconds patience{20000};  // for anything the simulator or the X server must do
 
-const std::string start_lines =
-    "Quenmark-NT-R: Version 1.3 of 29-MAY-2011\n"
-    "Quenmark-NT-R: Simulation Starting\n";
+const std::string& start_lines = fixture::console_start;
 const std::string elapsed_line = "Quenmark-NT-R: time elapsed: #.#s on #-MON-#.\n";
 
-std::string stop_lines(int address) {
-    return "\n\nQuenmark-NT-R: Warning: No ADLIB directive - Algol won't run\n"
-           "Quenmark-NT-R: Stop at  " +
-           std::to_string(address) + " encountered\n";
-}
+const auto& stop_lines = fixture::first_stop_lines;
 
 std::string completed_line(const std::string& count) {
     return "Quenmark-NT-R: Simulation Completed after " + count + " instructions,\n";

@@ -11,20 +11,11 @@
 
 namespace {
 
-const std::string starting =
-    "Quenmark-NT-R: Version 1.3 of 29-MAY-2011\n"
-    "Quenmark-NT-R: Simulation Starting\n";
+const std::string& starting = fixture::console_start;
 
-// Two line ends, the warning of the first stop, the stop and the report.
+// The first stop and the report.
 std::string stopped(int address, int instructions) {
-    return "\n\nQuenmark-NT-R: Warning: No ADLIB directive - Algol won't run\n"
-           "Quenmark-NT-R: Stop at  " +
-           std::to_string(address) +
-           " encountered\n"
-           "Quenmark-NT-R: Simulation Completed after " +
-           std::to_string(instructions) +
-           " instructions,\n"
-           "Quenmark-NT-R: time elapsed: #.#s on #-MON-#.\n";
+    return fixture::first_stop_lines(address) + fixture::completion_report(instructions);
 }
 
 // The example of the manual page: print a text until a zero word.
@@ -190,6 +181,8 @@ TEST_F(TapewrightRun, DamagedTapeStopsTheLoaderVisibly) {
         simulator_run("OPASC\nIPRAW program.tape\nLOAD\nQUIT\n"),
         starting + "Quenmark-NT-R: Loaded tape program.tape into reader.\n" + stopped(8173, 925));
 
+    // The block begins after the 30 rows of leader and the 49 words of the bootstrap and the
+    // loader, four rows each: at row 30 + 196 + 1.
     const fixture::RunResult refused = tapewright({"--disassemble", "program.tape"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
@@ -199,8 +192,7 @@ TEST_F(TapewrightRun, DamagedTapeStopsTheLoaderVisibly) {
 
 // The plotter's instructions in the binary output form print their bytes: x 10, y 20, then a
 // square of two steps a side, pen down (33 right, 40 down, 34 left, 36 up). 4 instructions for
-// x and y, 1 for B, 5 a step, 3 to stop: 48. With a picture of the paper to compare, the same
-// program runs after OPASC.
+// x and y, 1 for B, 5 a step, 3 to stop: 48.
 TEST_F(TapewrightRun, ProgramThatPlots) {
     write("plot.tw", R"(<
         4 x
