@@ -12,6 +12,7 @@
 
 #include "command_line.h"
 #include "devices/paper.h"
+#include "output/console.h"
 #include "picture/picture_file.h"
 #include "run/run.h"
 #include "simulator_state.h"
@@ -73,8 +74,6 @@ extern "C" void interrupt_handler(int signal_number) {
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
-
-constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // A signal that was ignored when the program started (nohup, a background job) stays ignored.
 void interrupt_handlers_install(SimulatorState& state) {

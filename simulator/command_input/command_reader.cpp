@@ -91,10 +91,11 @@ void character_get(SimulatorState& state) {
         state.console.batch_mode_rather_than_interactive = true;
         // The end of the command input is the orderly end of the run; the library running out
         // while the program still reads from it is a failure.
-        if (state.console.current_input == CommandInput::library) {
-            error_put(state, "Read Beyond File", "the library ended while the program read it");
-        }
         message_put(state, "Read Beyond File");
+        if (state.console.current_input == CommandInput::library) {
+            run_failure_record(state, "Read Beyond File",
+                               "the library ended while the program read it");
+        }
         throw FATAL_EXCEPTION{};
     } else if (c == line_end_code) {
         state.console.input_column = -1;

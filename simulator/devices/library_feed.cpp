@@ -1,10 +1,9 @@
 // The program library feed: a dynamic stop at 1727 asks for the library, arrival at 7943 ends a
 // phase, and every other dynamic stop stops the machine.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "../command_input/command_reader.h"
@@ -17,17 +16,6 @@ namespace {
 
 constexpr const char* library = "Quenmark-NT.LIBRARY.dat";
 
-// Why the library file just opened cannot feed the reader, or nothing when it can. No file is
-// open twice in the simulator: the library must not be the tape in the reader, the punch file
-// or the command file.
-const char* library_unusable(const SimulatorState& state, std::FILE* lib) {
-    struct stat status {};
-    if (fstat(fileno(lib), &status) != 0) return std::strerror(errno);
-    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-    if (held_open(state, fileno(lib))) return "the simulator already holds it open";
-    return nullptr;
-}
-
 void library_open(SimulatorState& state) {
     PeripheralState& peripherals = state.peripherals;
     // An ADLIB given while the library still feeds uses the file already open.
@@ -37,10 +25,11 @@ void library_open(SimulatorState& state) {
             if (errno == ENOENT) throw MISSING_FILE{{library}};
             throw UNUSABLE_FILE{library, std::strerror(errno)};
         }
-        if (const char* reason = library_unusable(state, lib)) {
-            const std::string why = reason;
+        // No file is open twice in the simulator: the library must not be the tape in the
+        // reader, the punch file or the command file.
+        if (const std::optional<std::string> why = file_unusable(state, fileno(lib), false)) {
             std::fclose(lib);
-            throw UNUSABLE_FILE{library, why};
+            throw UNUSABLE_FILE{library, *why};
         }
         peripherals.lib = lib;
         state.console.lines_read[static_cast<int>(CommandInput::library)] = 0;

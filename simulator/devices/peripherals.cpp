@@ -131,10 +131,17 @@ std::optional<std::string> tape_name_get(SimulatorState& state) {
     return std::nullopt;
 }
 
-// Why a tape just opened as `fd` (-1 when the open failed, with errno set) cannot be used, or
-// nothing when it can: the reader takes no directory, and no file is held twice. A punch file
-// is emptied only once it has been accepted.
-std::optional<std::string> tape_unusable(const SimulatorState& state, int fd, bool for_punch) {
+// True when the file open as `fd` is one the simulator already holds (the reader tape, the punch
+// file, the command file or the library), judged by device and inode so that links count too.
+bool held_open(const SimulatorState& state, int fd) {
+    const PeripheralState& peripherals = state.peripherals;
+    return same_file(fd, peripherals.file.fd) || same_file(fd, peripherals.tape.fd) ||
+           same_file(fd, fd_of(state.console.f)) || same_file(fd, fd_of(peripherals.lib));
+}
+
+}  // namespace
+
+std::optional<std::string> file_unusable(const SimulatorState& state, int fd, bool for_punch) {
     struct stat status {};
     if (fd < 0 || fstat(fd, &status) != 0) return std::strerror(errno);
     if (!for_punch && S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
@@ -143,14 +150,6 @@ std::optional<std::string> tape_unusable(const SimulatorState& state, int fd, bo
         return std::strerror(errno);
     }
     return std::nullopt;
-}
-
-}  // namespace
-
-bool held_open(const SimulatorState& state, int fd) {
-    const PeripheralState& peripherals = state.peripherals;
-    return same_file(fd, peripherals.file.fd) || same_file(fd, peripherals.tape.fd) ||
-           same_file(fd, fd_of(state.console.f)) || same_file(fd, fd_of(peripherals.lib));
 }
 
 bool odd_parity(const SimulatorState& state) {
@@ -213,7 +212,7 @@ void tape_command(SimulatorState& state, ByteFile& file, TapeUse use) {
     const int fd = punch ? ::open(name->c_str(),
                                   O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666)
                          : ::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (const std::optional<std::string> why = tape_unusable(state, fd, punch)) {
+    if (const std::optional<std::string> why = file_unusable(state, fd, punch)) {
         if (fd >= 0) ::close(fd);
         error_put(state, punch ? "Error opening Tape-File" : "File Not Found", *name + ": " + *why);
         return;

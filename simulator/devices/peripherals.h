@@ -1,6 +1,9 @@
 // Procedures of the peripherals that the processor and the command set call.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "../simulator_state.h"
 
 // Function 15: carries out the instruction whose operand address the fetch has formed. Returns
@@ -23,9 +26,12 @@ enum class FeedOutcome { continues, stops, not_applicable };
 // The end-of-instruction check for a jump to itself and for arrival at 7943.
 FeedOutcome library_feed_check(SimulatorState& state);
 
-// True when the file open as `fd` is one the simulator already holds (the reader tape, the punch
-// file, the command file or the library), judged by device and inode so that links count too.
-bool held_open(const SimulatorState& state, int fd);
+// Why a file just opened as `fd` (-1 when the open failed, with errno set) for the reader (a
+// tape or the library) or the punch cannot be used, or nothing when it can: the reader takes no
+// directory, and no file is held twice (the reader tape, the punch file, the command file and the
+// library are told apart by device and inode, so that links count too). A punch file is emptied
+// only once it has been accepted.
+std::optional<std::string> file_unusable(const SimulatorState& state, int fd, bool for_punch);
 
 // Writes out what is waiting for the punch file; used on every way out of the program.
 void punch_flush(SimulatorState& state);

@@ -92,7 +92,7 @@ int buffer_write_out(int fd, const void* data, std::size_t& used) {
     // this loop it would write the same bytes a second time.
     sigset_t interrupts, previous;
     sigemptyset(&interrupts);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (int signal_number : interrupt_signals) {
         sigaddset(&interrupts, signal_number);
     }
     sigprocmask(SIG_BLOCK, &interrupts, &previous);

@@ -3,6 +3,8 @@
 // uses only the state record and the signals that end the run.
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -10,8 +12,6 @@
 #include <string_view>
 
 #include "../simulator_state.h"
-
-inline int increment(int i) { return i + 1; }
 
 void character_put(SimulatorState& state, char item);
 void ensure_new_line(SimulatorState& state);
@@ -79,6 +79,8 @@ void run_failure_record(SimulatorState& state, std::string_view item,
                         std::string_view detail = {});
 // The name of the current command input: "ElliottIn.dat", "keyboard" or the library's name.
 std::string_view command_input_name(const SimulatorState& state);
+// The signals whose handler writes out the console and the punch before the program ends.
+inline constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // Writes out a buffer that the interrupt handler also writes out, with the interrupts held back
 // meanwhile so that nothing is written twice, and empties it. Returns 0, or the error that
 // stopped the writing.

@@ -2,7 +2,6 @@
 #include "run.h"
 
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>

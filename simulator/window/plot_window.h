@@ -1,6 +1,6 @@
 // The plot window: the plotter's paper shown in a GTK 3 window with a "Kill Elliott" button,
 // behind the plotter's display seam. The only part of the simulator that includes GTK; it uses
-// the devices' seam and the console output, and main.cpp alone puts it in place.
+// only the devices' display seam, and main.cpp alone puts it in place.
 #pragma once
 
 #include "../devices/plot_display.h"
