@@ -11,7 +11,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  browserStart, commandsSet, pageOpen, run, scratch,
+  browserStart, commandsSet, pageOpen, run, scratch, storeImagesUpload,
 } from '../tests/web/page_support.js';
 
 const [throughput, simulator, runsText = '5', workload = 'alu'] = process.argv.slice(2);
@@ -45,9 +45,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const session = await browserStart();
 const page = await pageOpen(session, '?demo=plotter');
 await commandsSet(page, readFileSync(join(folder, 'ElliottIn.dat'), 'latin1'));
-await page.click('input[name=store][value=images]');
-await (await page.$('#image-m0')).uploadFile(join(folder, 'Quenmark-NT.M0.dat'));
-await (await page.$('#image-m1')).uploadFile(join(folder, 'Quenmark-NT.M1.dat'));
+await storeImagesUpload(page, folder);
 
 const native = [];
 const browser = [];

@@ -9,9 +9,6 @@
 namespace {
 
 // clang-format off
-EM_JS(void, page_plotter_open, (), {
-    Module.page.plotterOpen();
-});
 EM_JS(void, page_plotter_show, (const void* pixels, int width, int height), {
     Module.page.plotterShow(pixels, width, height);
 });
@@ -50,7 +47,6 @@ void PagePlotter::show() {
 }
 
 bool PagePlotter::open() {
-    page_plotter_open();
     changed_ = true;
     return true;
 }

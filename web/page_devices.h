@@ -26,18 +26,20 @@ class PagePlotter final : public PlotDisplay {
 
     explicit PagePlotter(const PageOperator& page_operator) : operator_(page_operator) {}
 
-    // A new run's blank picture; the canvas keeps the last run's until the pen's first step.
+    // A new run's blank picture (the page blanks its canvas when the run starts).
     void picture_clear();
     // The canvas shows the picture, if it changed since it last did.
     void show();
 
-    // The canvas appears, blank; a page always has one.
+    // The canvas, blank since the run started, shows the picture from now on; a page always has
+    // one.
     bool open() override;
     void line_mark(int x1, int y1, int x2, int y2) override;
     // "Kill Elliott" ends the run as closing the plot window does.
     bool service() override { return operator_.kill_requested; }
-    // There is no wait at the end of a run in the page: the canvas simply stays.
-    void wait_for_close() override { show(); }
+    // There is no wait at the end of a run in the page: the canvas simply stays, showing the
+    // picture as the run leaves it.
+    void wait_for_close() override {}
 
    private:
     void pixel_mark(std::int32_t x, std::int32_t y);

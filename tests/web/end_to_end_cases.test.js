@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   browserStart, caseLayOut, clockMasked, commandsSet, folderDownload, lineType, pageOpen,
-  root, runResult, runStart, screenshot,
+  root, runEnd, runStart, screenshot, storeImages, storeImagesUpload,
 } from './page_support.js';
 
 // Chosen to cover the command set, the keyboard, the reader, the punch, the library feed, the
@@ -45,7 +45,6 @@ const cases = [
   'store_eight_pairs_per_line', 'store_image_short', 'm0_missing', 'm1_missing',
 ];
 
-const storeImages = ['Quenmark-NT.M0.dat', 'Quenmark-NT.M1.dat'];
 const caseFile = (name, file, otherwise) => {
   const path = join(root, 'tests/end_to_end/cases', name, file);
   return existsSync(path) ? readFileSync(path, 'latin1') : otherwise;
@@ -65,13 +64,7 @@ describe('end-to-end cases through the page', () => {
       // not chosen); a case with neither runs on the page's zero store.
       if (caseFile(name, 'store') !== undefined || existsSync(join(work, storeImages[0]))
           || existsSync(join(work, storeImages[1]))) {
-        await page.click('input[name=store][value=images]');
-        for (const [index, image] of storeImages.entries()) {
-          if (existsSync(join(work, image))) {
-            const input = await page.$(`#image-m${index}`);
-            await input.uploadFile(join(work, image));
-          }
-        }
+        await storeImagesUpload(page, work);
       }
       const others = readdirSync(work).filter((file) => file !== 'ElliottIn.dat'
         && !storeImages.includes(file));
@@ -94,9 +87,7 @@ describe('end-to-end cases through the page', () => {
       if (await page.$eval('#keyboard', (form) => form.classList.contains('waiting'))) {
         await page.click('#kill');
       }
-      await page.waitForFunction(() => document.getElementById('run-state').textContent === 'Ended',
-        { timeout: 60000, polling: 20 });
-      const shown = await runResult(page);
+      const shown = await runEnd(page);
       await screenshot(page, `case-${name}`);
 
       assert.equal(clockMasked(shown.console), caseFile(name, 'expected'));

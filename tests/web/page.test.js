@@ -8,9 +8,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { spawnSync } from 'node:child_process';
 import {
-  blankImages, browserStart, clockMasked, commandsSet, demoFolder, downloaded, folderDownload,
-  lineType, nativeRun, pageOpen, run, runEnd, runStart, scratch, screenshot, simulator,
-  tapewright,
+  browserStart, clockMasked, commandsFolder, commandsSet, demoFolder, downloaded, folderDownload,
+  lineType, nativeRun, pageOpen, run, runEnd, runStart, screenshot, simulator, tapewright,
 } from './page_support.js';
 
 let session;
@@ -127,9 +126,7 @@ test('the whole paper, as SVG and PNG, holds what the pen drew off the picture',
   // leaves the picture at its top left corner and marks (2, 1), (1, 0) ... (-8, -9).
   const commands = 'OPASC\n^8\n4 30\n15 4865\n4 31\n15 4866\n4 32\n15 4864\n'
     + '10 33\n4 33\n9 12\n8 17\n^30\n+2\n+1\n+38\n-10\nJUMP 8\nQUIT\n';
-  const folder = scratch('paper-');
-  blankImages(folder);
-  writeFileSync(join(folder, 'ElliottIn.dat'), commands);
+  const folder = commandsFolder('paper-', commands);
 
   const page = await pageOpen(session, '?demo=plotter');
   await commandsSet(page, commands);
@@ -210,9 +207,7 @@ test('a command typed in the input line is obeyed as the native program obeys it
   async () => {
     const commands = '^100\n+5\nKEYB\n';
     const typed = ['DISPLAY 100 101', '^101', '/4 ;+3', 'DISPLAY 101 101', 'QUIT'];
-    const folder = scratch('keyboard-');
-    blankImages(folder);
-    writeFileSync(join(folder, 'ElliottIn.dat'), commands);
+    const folder = commandsFolder('keyboard-', commands);
     const native = nativeRun(folder, `${typed.join('\n')}\n`);
 
     const page = await pageOpen(session, '?demo=keyboard');
@@ -236,9 +231,7 @@ test('a tape dropped on the page is read by IPRAW', async () => {
   // reader is empty.
   const commands = 'IPRAW data.tape\n^8\n4 20\n15 2048\n15 6144\n8 8\nJUMP 8\nQUIT\n';
   const tape = Buffer.from([0, 10, 141, 65, 200, 255, 1]);
-  const folder = scratch('dropped-');
-  blankImages(folder);
-  writeFileSync(join(folder, 'ElliottIn.dat'), commands);
+  const folder = commandsFolder('dropped-', commands);
   writeFileSync(join(folder, 'data.tape'), tape);
   const native = nativeRun(folder);
 

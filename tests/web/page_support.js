@@ -2,7 +2,9 @@
 // served from build-web by a server of the tests' own, the page's controls worked as an operator
 // works them, its downloads caught, and the native programs run on the same inputs.
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import {
+  cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -135,6 +137,28 @@ export function nativeRun(folder, input = '') {
 // Blank store images made by the native Tapewright, as scripts/demo.sh makes them.
 export function blankImages(folder) {
   spawnSync(tapewright, ['--images', folder], { input: '' });
+}
+
+// A scratch folder with blank store images and the command file `commands`.
+export function commandsFolder(prefix, commands) {
+  const folder = scratch(prefix);
+  blankImages(folder);
+  writeFileSync(join(folder, 'ElliottIn.dat'), commands);
+  return folder;
+}
+
+export const storeImages = ['Quenmark-NT.M0.dat', 'Quenmark-NT.M1.dat'];
+
+// The page told to run on the store images of `folder`, each that it holds chosen as a user
+// chooses it.
+export async function storeImagesUpload(page, folder) {
+  await page.click('input[name=store][value=images]');
+  for (const [index, image] of storeImages.entries()) {
+    if (existsSync(join(folder, image))) {
+      const input = await page.$(`#image-m${index}`);
+      await input.uploadFile(join(folder, image));
+    }
+  }
 }
 
 // A demo's folder copied into a scratch folder with blank store images.

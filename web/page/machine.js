@@ -22,7 +22,6 @@ function browserTurn() {
 // Loads the machine. `view` is told what the run shows:
 //   teleprinterWrite(bytes)   console output, a piece at a time, as the program writes it
 //   errorLine(text)           a line the run wrote to standard error
-//   plotterOpen()             the run's first pen step
 //   plotterShow(rgba, w, h)   the plotter's picture as it now is
 //   keyboardWaiting(waiting)  the run waits for a line of the keyboard, or no longer waits
 //   progress(instructions)    the instruction count, at the page's turns while the machine runs
@@ -36,7 +35,6 @@ export async function machineLoad(view) {
   const module = await createQuenmark({
     printErr: (text) => view.errorLine(text),
     page: {
-      plotterOpen: () => view.plotterOpen(),
       plotterShow: (pixels, width, height) => {
         const bytes = module.HEAPU8.slice(pixels, pixels + width * height * 4);
         view.plotterShow(new Uint8ClampedArray(bytes.buffer), width, height);
@@ -132,18 +130,23 @@ export async function machineLoad(view) {
         typedLines.push(bytes);
       }
     },
-    // The last run's paper: its picture's size, where the canvas's (0, 0) lies in it, the number
-    // of marks beyond the largest picture, and the runs of marked pixels (row, first column,
-    // length, three numbers a run) in its coordinates.
-    paperPicture() {
+    // The last run's paper: its picture's size, where the canvas's (0, 0) lies in it, and the
+    // number of marks beyond the largest picture.
+    paperExtent() {
       const at = module.ccall('page_paper_picture', 'number', [], []) / 8;
       const [width, height, originX, originY, leftOut] = module.HEAPF64.slice(at, at + 5);
+      return { width, height, originX, originY, leftOut };
+    },
+    // The same with the runs of marked pixels (row, first column, length, three numbers a run)
+    // in the picture's coordinates.
+    paperPicture() {
+      const extent = this.paperExtent();
       const countAddress = module._malloc(4);
       const address = module.ccall('page_paper_runs', 'number', ['number'], [countAddress]);
       const count = module.HEAP32[countAddress / 4];
       module._free(countAddress);
       const runs = module.HEAP32.slice(address / 4, address / 4 + count * 3);
-      return { width, height, originX, originY, leftOut, runs };
+      return { ...extent, runs };
     },
     // The last run's paper as an SVG document, from the simulator's own writer.
     paperSvg() {

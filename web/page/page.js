@@ -15,6 +15,8 @@ const demos = {
 
 const storeImages = ['Quenmark-NT.M0.dat', 'Quenmark-NT.M1.dat'];
 const commandFile = 'ElliottIn.dat';
+// The working folder's files that the folder shows: not the command file or a store image.
+const folderFile = (name) => name !== commandFile && !storeImages.includes(name);
 
 // A blank store image: 8192 words of 0, written as "top bot" pairs.
 const zeroImage = new TextEncoder().encode('0 0\n'.repeat(8192));
@@ -102,11 +104,17 @@ function download(name, blob) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+// While a run goes on only "Kill Elliott" is offered; after it, all but that.
+function controlsRunning(on) {
+  for (const id of ['run', 'demo', 'paper-png', 'paper-svg']) element(id).disabled = on;
+  element('kill').disabled = !on;
+}
+
 function folderShow() {
   const body = element('folder').querySelector('tbody');
   body.textContent = '';
   for (const [name, bytes] of machine.files()) {
-    if (name === commandFile || storeImages.includes(name)) continue;
+    if (!folderFile(name)) continue;
     const row = body.insertRow();
     row.dataset.name = name;
     const nameCell = row.insertCell();
@@ -137,15 +145,18 @@ function folderShow() {
   element('folder').hidden = body.rows.length === 0;
 }
 
-// The user's store images, by name, as chosen or dropped.
+// The user's store images, by name, as chosen or dropped; choosing one chooses the user's images.
 const chosenImages = new Map();
+function imageChoose(name, bytes) {
+  chosenImages.set(name, bytes);
+  document.querySelector('input[name=store][value=images]').checked = true;
+}
 
 async function filesTake(files) {
   for (const file of files) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     if (storeImages.includes(file.name)) {
-      chosenImages.set(file.name, bytes);
-      document.querySelector('input[name=store][value=images]').checked = true;
+      imageChoose(file.name, bytes);
     } else if (file.name === commandFile) {
       element('commands').value = bytesText(bytes);
     } else {
@@ -168,7 +179,7 @@ async function demoLoad(name) {
   element('demo').value = name;
   element('commands').value = bytesText(await fetchText(commandFile));
   for (const file of machine.files().keys()) {
-    if (file !== commandFile && !storeImages.includes(file)) machine.fileRemove(file);
+    if (folderFile(file)) machine.fileRemove(file);
   }
   punched = new Set();
   for (const file of demo.files) machine.fileWrite(file, await fetchText(file));
@@ -194,11 +205,7 @@ async function run() {
     return;
   }
   running = true;
-  element('run').disabled = true;
-  element('demo').disabled = true;
-  element('kill').disabled = false;
-  element('paper-png').disabled = true;
-  element('paper-svg').disabled = true;
+  controlsRunning(true);
   element('exit-status').textContent = '';
   element('standard-error').textContent = '';
   element('paper-state').textContent = '';
@@ -242,11 +249,7 @@ async function run() {
   element('exit-status').textContent = `Exit status ${status}`;
   element('exit-status').dataset.status = String(status);
   runState('Ended');
-  element('run').disabled = false;
-  element('demo').disabled = false;
-  element('kill').disabled = true;
-  element('paper-png').disabled = false;
-  element('paper-svg').disabled = false;
+  controlsRunning(false);
 }
 
 // ---- Start: the machine, the demo the address asks for, the controls.
@@ -256,7 +259,6 @@ try {
   machine = await machineLoad({
     teleprinterWrite,
     errorLine: (text) => element('standard-error').append(`${text}\n`),
-    plotterOpen: plotterBlank,
     plotterShow: (rgba, width, height) => {
       plotterContext.putImageData(new ImageData(rgba, width, height), 0, 0);
     },
@@ -299,8 +301,7 @@ for (const [id, name] of [['image-m0', storeImages[0]], ['image-m1', storeImages
   element(id).addEventListener('change', async (event) => {
     const [file] = event.target.files;
     if (!file) return;
-    chosenImages.set(name, new Uint8Array(await file.arrayBuffer()));
-    document.querySelector('input[name=store][value=images]').checked = true;
+    imageChoose(name, new Uint8Array(await file.arrayBuffer()));
   });
 }
 const drop = element('drop');
@@ -332,7 +333,7 @@ element('paper-png').addEventListener('click', async () => {
   download('paper.png', await canvasPng(canvas));
 });
 element('paper-svg').addEventListener('click', () => {
-  paperNote(machine.paperPicture());
+  paperNote(machine.paperExtent());
   download('paper.svg', new Blob([machine.paperSvg()], { type: 'image/svg+xml' }));
 });
 
