@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "assembly_support.h"
+
 namespace {
 
 using Words = std::map<int, int>;  // address to word
@@ -16,15 +18,6 @@ Words words_of(const Program& program) {
     Words words;
     for (const AssembledWord& word : program.words) words[word.address] = word.value;
     return words;
-}
-
-std::vector<std::string> complaints_of(const Assembly& assembly) {
-    std::vector<std::string> complaints;
-    for (const Diagnostic& complaint : assembly.errors) {
-        complaints.push_back(std::to_string(complaint.at.line) + ":" +
-                             std::to_string(complaint.at.column) + ": " + complaint.message);
-    }
-    return complaints;
 }
 
 struct WordsCase {
@@ -36,7 +29,7 @@ struct WordsCase {
 void words_expect(const WordsCase& c) {
     SCOPED_TRACE(c.what);
     const Assembly assembly = program_assemble(c.source);
-    EXPECT_EQ(complaints_of(assembly), std::vector<std::string>{});
+    EXPECT_EQ(complaints_of(assembly.errors), std::vector<std::string>{});
     EXPECT_EQ(words_of(assembly.program), c.words);
 }
 
@@ -111,7 +104,7 @@ TEST(Assembler, TextsInEitherCode) {
 
 TEST(Assembler, EntryPointAndSourceLines) {
     const Assembly assembly = program_assemble("^100 +1\r\n< start: 8 start\n");
-    EXPECT_EQ(complaints_of(assembly), std::vector<std::string>{});
+    EXPECT_EQ(complaints_of(assembly.errors), std::vector<std::string>{});
     EXPECT_EQ(assembly.program.entry, 101);
     EXPECT_EQ(assembly.program.lines, (std::vector<std::string>{"^100 +1", "< start: 8 start"}));
     ASSERT_EQ(assembly.program.words.size(), 2u);
@@ -179,7 +172,8 @@ TEST(Assembler, RefusalsNameThePlaceAndTheText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(complaints_of(program_assemble(c.source)), std::vector<std::string>{c.complaint});
+        EXPECT_EQ(complaints_of(program_assemble(c.source).errors),
+                  std::vector<std::string>{c.complaint});
     }
 }
 
@@ -189,7 +183,7 @@ TEST(Assembler, ReportsEveryComplaintInOneRun) {
         "(caf\xC3\xA9) 4 9000\n"
         "        8 nowhere\n"
         "        +300000 16 1\n");
-    EXPECT_EQ(complaints_of(assembly),
+    EXPECT_EQ(complaints_of(assembly.errors),
               (std::vector<std::string>{
                   "1:10: address part \"9000\" is not 0 to 8191",
                   "2:11: label \"nowhere\" is not defined",

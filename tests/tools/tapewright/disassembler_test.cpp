@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler.h"
+#include "assembly_support.h"
 #include "load_tape.h"
 #include "outputs.h"
 
@@ -25,16 +25,6 @@ StoreContents store_of(const std::vector<std::pair<int, int>>& words) {
         store.set[address] = true;
     }
     return store;
-}
-
-// Assembles a disassembly, which must be accepted as it stands.
-Program reassembled(const std::string& source) {
-    const Assembly assembly = program_assemble(source);
-    EXPECT_TRUE(assembly.errors.empty())
-        << assembly.errors.front().at.line << ":" << assembly.errors.front().at.column << ": "
-        << assembly.errors.front().message << "\nin\n"
-        << source;
-    return assembly.program;
 }
 
 // The two images read back into a store, as the disassembler reads them from files.
@@ -50,7 +40,7 @@ StoreContents images_read(const std::array<std::string, 2>& images) {
 // Images -> disassembly -> assembly -> images, which must be the same text.
 void images_round_trip_expect(const std::array<std::string, 2>& images) {
     const std::string source = store_disassemble(images_read(images));
-    const std::array<std::string, 2> again = store_images_make(program_store(reassembled(source)));
+    const std::array<std::string, 2> again = store_images_make(program_store(assembled(source)));
     EXPECT_EQ(again[0], images[0]);
     EXPECT_EQ(again[1], images[1]);
 }
@@ -158,7 +148,7 @@ TEST(Disassembler, RandomTapesComeBackRowForRow) {
         program.entry = program.words[random() % program.words.size()].address;
         const TapeRows tape = load_tape_make(program);
         const std::string source = store_disassemble(load_tape_read(tape));
-        EXPECT_TRUE(load_tape_make(reassembled(source)) == tape);
+        EXPECT_TRUE(load_tape_make(assembled(source)) == tape);
     }
 }
 
@@ -166,11 +156,11 @@ TEST(Disassembler, DemoProgramsComeBack) {
     std::ifstream greeting_file(std::string(DEMO_DIR) + "/greeting/greeting.tw");
     std::stringstream greeting;
     greeting << greeting_file.rdbuf();
-    const Program program = reassembled(greeting.str());
+    const Program program = assembled(greeting.str());
     ASSERT_FALSE(program.words.empty());
     images_round_trip_expect(store_images_make(program_store(program)));
     const TapeRows tape = load_tape_make(program);
-    EXPECT_TRUE(load_tape_make(reassembled(store_disassemble(load_tape_read(tape)))) == tape);
+    EXPECT_TRUE(load_tape_make(assembled(store_disassemble(load_tape_read(tape)))) == tape);
 
     // The plotter demo deposits its words with amend lines, which are Tapewright source as
     // they stand: the lines from "^8" up to the JUMP.
@@ -181,7 +171,7 @@ TEST(Disassembler, DemoProgramsComeBack) {
         amending = (amending || line.rfind("^8", 0) == 0) && line.rfind("JUMP", 0) != 0;
         if (amending) amend_lines += line + "\n";
     }
-    const Program plotter = reassembled(amend_lines);
+    const Program plotter = assembled(amend_lines);
     EXPECT_EQ(plotter.words.size(), 36u);  // 26 instructions from 8, 5 steps, 5 counts
     images_round_trip_expect(store_images_make(program_store(plotter)));
 }

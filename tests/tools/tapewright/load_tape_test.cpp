@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "assembler.h"
+#include "assembly_support.h"
 
 namespace {
 
 using Rows = std::vector<int>;
-
-Program assembled(const std::string& source) {
-    const Assembly assembly = program_assemble(source);
-    EXPECT_TRUE(assembly.errors.empty()) << assembly.errors.front().message;
-    return assembly.program;
-}
 
 Rows rows_of(const TapeRows& tape, std::size_t from, std::size_t count) {
     return Rows(tape.begin() + static_cast<std::ptrdiff_t>(from),

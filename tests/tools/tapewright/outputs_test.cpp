@@ -8,30 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "assembler.h"
+#include "assembly_support.h"
 
 namespace {
-
-Program assembled(const std::string& source) {
-    const Assembly assembly = program_assemble(source);
-    EXPECT_TRUE(assembly.errors.empty()) << assembly.errors.front().message;
-    return assembly.program;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-std::vector<std::string> complaints_of(const std::vector<Diagnostic>& complaints) {
-    std::vector<std::string> texts;
-    for (const Diagnostic& complaint : complaints) {
-        texts.push_back(std::to_string(complaint.at.line) + ":" +
-                        std::to_string(complaint.at.column) + ": " + complaint.message);
-    }
-    return texts;
 }
 
 // Ascending addresses whatever the source order; instructions as instructions, every other
