@@ -11,7 +11,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "command_input/keyboard_source.h"
 #include "fixture.h"
 #include "simulator_state.h"
 
@@ -47,6 +50,27 @@ class CommandFile {
 
 // What a child process left: its exit status (-1 when it did not exit by itself within a
 // minute), its standard output and its standard error.
+// A keyboard that is not standard input (a browser page's input line): its lines in turn, then
+// the end of its input. Given the state, it notes how much console text was still unwritten at
+// each request.
+class LinesKeyboard final : public KeyboardSource {
+   public:
+    explicit LinesKeyboard(std::vector<std::string> lines, const SimulatorState* state = nullptr)
+        : lines_(std::move(lines)), state_(state) {}
+    bool line_get(std::string& line) override {
+        if (state_ != nullptr) unwritten.push_back(state_->console.writer.used);
+        if (next_ == lines_.size()) return false;
+        line = lines_[next_++];
+        return true;
+    }
+    std::vector<std::size_t> unwritten;
+
+   private:
+    std::vector<std::string> lines_;
+    const SimulatorState* state_;
+    std::size_t next_ = 0;
+};
+
 struct ChildRun {
     int status = -1;
     std::string out, err;

@@ -269,30 +269,10 @@ TEST(IgnoreComments, DeepNestingIsSkipped) {
     EXPECT_EQ(character_look(*state), ')');  // one closing parenthesis too many is left
 }
 
-// A keyboard that is not standard input (a browser page's input line): its lines in turn, then
-// the end of its input. It notes how much console text was still unwritten at each request.
-class ScriptedKeyboard final : public KeyboardSource {
-   public:
-    ScriptedKeyboard(SimulatorState& state, std::vector<std::string> lines)
-        : state_(state), lines_(std::move(lines)) {}
-    bool line_get(std::string& line) override {
-        unwritten.push_back(state_.console.writer.used);
-        if (next_ == lines_.size()) return false;
-        line = lines_[next_++];
-        return true;
-    }
-    std::vector<std::size_t> unwritten;
-
-   private:
-    SimulatorState& state_;
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-};
-
 TEST(KeyboardSource, LinesArriveAsFromStandardInputOnceTheConsoleIsWrittenOut) {
     TestMachine t;
     SimulatorState& state = t.state();
-    ScriptedKeyboard keyboard(state, {"AB", "", "C\r"});
+    LinesKeyboard keyboard({"AB", "", "C\r"}, &state);
     state.console.keyboard = &keyboard;
     state.console.batch_mode_rather_than_interactive = false;
     command_input_select(state, CommandInput::keyboard);
@@ -313,8 +293,9 @@ TEST(KeyboardSource, LinesArriveAsFromStandardInputOnceTheConsoleIsWrittenOut) {
 TEST(KeyboardSource, LineLongerThanTheLongestEndsTheRun) {
     TestMachine t;
     SimulatorState& state = t.state();
-    ScriptedKeyboard keyboard(state, {std::string(longest_command_line, 'A'),
-                                      std::string(longest_command_line + 1, 'B')});
+    LinesKeyboard keyboard(
+        {std::string(longest_command_line, 'A'), std::string(longest_command_line + 1, 'B')},
+        &state);
     state.console.keyboard = &keyboard;
     command_input_select(state, CommandInput::keyboard);
     EXPECT_EQ(character_look(state), 'A');

@@ -16,20 +16,6 @@
 
 namespace {
 
-class LinesKeyboard final : public KeyboardSource {
-   public:
-    explicit LinesKeyboard(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    bool line_get(std::string& line) override {
-        if (next_ == lines_.size()) return false;
-        line = lines_[next_++];
-        return true;
-    }
-
-   private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-};
-
 // Its turn is due at every thousandth instruction; the operator presses "Kill Elliott" during
 // the first.
 class KillingHost final : public CycleHost {
