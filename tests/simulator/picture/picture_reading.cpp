@@ -13,26 +13,13 @@
 
 namespace picture_reading {
 
-Marks png_read(const std::filesystem::path& path) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        throw std::runtime_error("not a PNG picture: " + path.string());
-    }
-    // Drawn onto a surface of known layout, whatever the file's own.
+Marks surface_marks(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
     Marks marks;
     marks.width = cairo_image_surface_get_width(surface);
     marks.height = cairo_image_surface_get_height(surface);
-    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, marks.width, marks.height);
-    cairo_t* cr = cairo_create(rgb);
-    cairo_set_source_rgb(cr, 1, 0, 0);  // red where the picture were transparent
-    cairo_paint(cr);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(rgb);
-    const unsigned char* data = cairo_image_surface_get_data(rgb);
-    const int stride = cairo_image_surface_get_stride(rgb);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < marks.height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
         for (int x = 0; x < marks.width; ++x) {
@@ -44,6 +31,26 @@ Marks png_read(const std::filesystem::path& path) {
             }
         }
     }
+    return marks;
+}
+
+Marks png_read(const std::filesystem::path& path) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        throw std::runtime_error("not a PNG picture: " + path.string());
+    }
+    // Drawn onto a surface of known layout, whatever the file's own.
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(rgb);
+    cairo_set_source_rgb(cr, 1, 0, 0);  // red where the picture were transparent
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const Marks marks = surface_marks(rgb);
     cairo_surface_destroy(rgb);
     cairo_surface_destroy(surface);
     return marks;

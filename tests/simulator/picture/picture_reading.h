@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace picture_reading {
 
 using Pixel = std::pair<int, int>;  // x, y from the picture's top left corner
@@ -17,6 +19,9 @@ struct Marks {
     std::set<Pixel> black;
     int neither_black_nor_white = 0;  // pixels that are grey (a PNG or PDF that is not crisp)
 };
+
+// The marks of a cairo image surface of 24 or 32 bits a pixel, as it is drawn (alpha aside).
+Marks surface_marks(cairo_surface_t* surface);
 
 // Each throws std::runtime_error when the file cannot be read as its kind.
 Marks png_read(const std::filesystem::path& path);

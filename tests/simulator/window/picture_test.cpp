@@ -3,37 +3,17 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <set>
 #include <utility>
 
+#include "picture_reading.h"
 #include "window/plot_window.h"
 
 namespace {
 
-using Pixel = std::pair<int, int>;  // x, y
-
-// The pixels of the picture that are black; `others` counts those neither black nor white.
-std::set<Pixel> black_pixels(cairo_surface_t* picture, int* others = nullptr) {
-    cairo_surface_flush(picture);
-    const unsigned char* data = cairo_image_surface_get_data(picture);
-    const int stride = cairo_image_surface_get_stride(picture);
-    std::set<Pixel> black;
-    int other = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(picture); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        for (int x = 0; x < cairo_image_surface_get_width(picture); ++x) {
-            const std::uint32_t colour = row[x] & 0xFFFFFF;
-            if (colour == 0) {
-                black.insert({x, y});
-            } else if (colour != 0xFFFFFF) {
-                ++other;
-            }
-        }
-    }
-    if (others != nullptr) *others = other;
-    return black;
-}
+using picture_reading::Marks;
+using picture_reading::Pixel;
+using picture_reading::surface_marks;
 
 TEST(PictureLineMark, BlackensBothEndsOfTheLineClippedToThePicture) {
     struct Case {
@@ -56,9 +36,9 @@ TEST(PictureLineMark, BlackensBothEndsOfTheLineClippedToThePicture) {
         PlotWindow window;
         picture_fit(window.state(), 640, 480);
         window.line_mark(c.x1, c.y1, c.x2, c.y2);
-        int others = 0;
-        EXPECT_EQ(black_pixels(window.state().pixmap, &others), c.black);
-        EXPECT_EQ(others, 0);
+        const Marks marks = surface_marks(window.state().pixmap);
+        EXPECT_EQ(marks.black, c.black);
+        EXPECT_EQ(marks.neither_black_nor_white, 0);
         EXPECT_TRUE(window.state().picchanged);
     }
 }
@@ -79,19 +59,20 @@ TEST(PictureFit, SameSizeKeepsThePictureANewSizeBlanksIt) {
     picture_fit(plot, 640, 480);
     EXPECT_EQ(cairo_image_surface_get_width(plot.pixmap), 640);
     EXPECT_EQ(cairo_image_surface_get_height(plot.pixmap), 480);
-    int others = -1;
-    EXPECT_TRUE(black_pixels(plot.pixmap, &others).empty());
-    EXPECT_EQ(others, 0);
+    Marks marks = surface_marks(plot.pixmap);
+    EXPECT_TRUE(marks.black.empty());
+    EXPECT_EQ(marks.neither_black_nor_white, 0);
 
     window.line_mark(320, 160, 320, 160);
     picture_fit(plot, 640, 480);
-    EXPECT_EQ(black_pixels(plot.pixmap), (std::set<Pixel>{{320, 160}}));
+    EXPECT_EQ(surface_marks(plot.pixmap).black, (std::set<Pixel>{{320, 160}}));
 
     picture_fit(plot, 700, 500);
     EXPECT_EQ(cairo_image_surface_get_width(plot.pixmap), 700);
     EXPECT_EQ(cairo_image_surface_get_height(plot.pixmap), 500);
-    EXPECT_TRUE(black_pixels(plot.pixmap, &others).empty());
-    EXPECT_EQ(others, 0);
+    marks = surface_marks(plot.pixmap);
+    EXPECT_TRUE(marks.black.empty());
+    EXPECT_EQ(marks.neither_black_nor_white, 0);
 }
 
 // Once the operator has closed the window the wait neither waits nor repaints the window, which
