@@ -133,8 +133,7 @@ TEST(ExitStatus, EachWayOfEndingTheRun) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.what);
         fixture::ScratchDirectory work;
-        fixture::store_images_write("", work.path());
-        fixture::file_write(work.path() / "ElliottIn.dat", ending.commands);
+        fixture::commands_lay_out(work.path(), ending.commands);
         for (const auto& [name, contents] : ending.files) {
             if (contents.empty() && name != "Quenmark-NT.LIBRARY.dat") {
                 fs::remove(work.path() / name);

@@ -106,6 +106,11 @@ void store_images_write(const std::string& description, const fs::path& director
     }
 }
 
+void commands_lay_out(const fs::path& directory, const std::string& commands) {
+    store_images_write("", directory);
+    file_write(directory / "ElliottIn.dat", commands);
+}
+
 void tapes_write(const std::string& description, const fs::path& directory) {
     std::istringstream lines(description);
     std::string line;

@@ -22,6 +22,8 @@ std::string bytes_parse(const std::string& text);
 // "ADDRESS: WORD WORD ..." (decimal, or octal after "&"), "layout one-per-line",
 // "layout pairs-per-line N" and "omit FILE". Every word not named is 0.
 void store_images_write(const std::string& description, const std::filesystem::path& directory);
+// Zero store images and the command file `commands` in `directory`: a folder ready for a run.
+void commands_lay_out(const std::filesystem::path& directory, const std::string& commands);
 
 // Writes each "NAME: BYTES" line of a tape description as a tape file.
 void tapes_write(const std::string& description, const std::filesystem::path& directory);

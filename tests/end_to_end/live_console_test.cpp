@@ -31,8 +31,7 @@ class LiveConsole : public testing::TestWithParam<Console> {};
 
 TEST_P(LiveConsole, LinePrintedBeforeALongLoopIsReadableWhileItRuns) {
     fixture::ScratchDirectory work;
-    fixture::store_images_write("", work.path());
-    fixture::file_write(work.path() / "ElliottIn.dat", print_then_loop);
+    fixture::commands_lay_out(work.path(), print_then_loop);
 
     int console = -1;  // our end of the simulator's standard output
     pid_t child = -1;

@@ -161,8 +161,7 @@ TEST(LongCommandLines, PastAMebibyteEndTheRun) {
 // A keyboard that never ends a line (here /dev/zero) must not take all memory.
 TEST(LongCommandLines, KeyboardWithoutLineEndsEndsTheRun) {
     fixture::ScratchDirectory work;
-    fixture::store_images_write("", work.path());
-    fixture::file_write(work.path() / "ElliottIn.dat", "KEYB\n");
+    fixture::commands_lay_out(work.path(), "KEYB\n");
     const std::string command = std::string("exec '") + QUENMARK_PATH + "' < /dev/zero";
     const fixture::RunResult run =
         fixture::program_run("/bin/sh", {"-c", command}, work.path(), "", 120);

@@ -27,8 +27,7 @@ using fixture::completion_report;
 
 // Runs the simulator to its end in `directory` with the given command file and zero store images.
 fixture::RunResult run_with_commands(const fs::path& directory, const std::string& commands) {
-    fixture::file_write(directory / "ElliottIn.dat", commands);
-    fixture::store_images_write("", directory);
+    fixture::commands_lay_out(directory, commands);
     return fixture::program_run(QUENMARK_PATH, {}, directory, "", 60);
 }
 
@@ -311,8 +310,7 @@ class Interrupted : public testing::TestWithParam<int> {};
 TEST_P(Interrupted, KeepsEveryPunchedByteAndPrintedCharacter) {
     const int signal_number = GetParam();
     fixture::ScratchDirectory work;
-    fixture::file_write(work.path() / "ElliottIn.dat", punch_then_loop);
-    fixture::store_images_write("", work.path());
+    fixture::commands_lay_out(work.path(), punch_then_loop);
     RunningSimulator simulator(work.path(), Console::file, false);
     ASSERT_TRUE(simulator.started());
     ASSERT_TRUE(simulator.console_shows_output()) << "the program never got to its printing";
@@ -343,8 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM, 
 
 TEST(Interrupted, HangupIgnoredAtStartStaysIgnored) {
     fixture::ScratchDirectory work;
-    fixture::file_write(work.path() / "ElliottIn.dat", punch_then_loop);
-    fixture::store_images_write("", work.path());
+    fixture::commands_lay_out(work.path(), punch_then_loop);
     RunningSimulator simulator(work.path(), Console::file, true);
     ASSERT_TRUE(simulator.started());
     ASSERT_TRUE(simulator.console_shows_output());
@@ -367,8 +364,7 @@ TEST(Interrupted, HangupIgnoredAtStartStaysIgnored) {
 // yet.
 TEST(Interrupted, ConsoleReaderGoneKeepsEveryPunchedByte) {
     fixture::ScratchDirectory work;
-    fixture::file_write(work.path() / "ElliottIn.dat", punch_then_loop);
-    fixture::store_images_write("", work.path());
+    fixture::commands_lay_out(work.path(), punch_then_loop);
     RunningSimulator simulator(work.path(), Console::abandoned_pipe, false);
     ASSERT_TRUE(simulator.started());
 

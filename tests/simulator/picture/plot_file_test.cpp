@@ -82,8 +82,7 @@ struct Drawing {
 
 fixture::RunResult plot_run(const fs::path& work, const std::string& commands,
                             const std::vector<std::string>& arguments, bool with_display = false) {
-    fixture::store_images_write("", work);
-    fixture::file_write(work / "ElliottIn.dat", commands);
+    fixture::commands_lay_out(work, commands);
     std::string command = "exec ";
     if (!with_display) command += "env -u DISPLAY -u WAYLAND_DISPLAY ";
     command += std::string("'") + QUENMARK_PATH + "'";

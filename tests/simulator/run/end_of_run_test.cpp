@@ -53,8 +53,7 @@ ChildRun run_in_child(const fixture::ScratchDirectory& work,
 
 TEST(EndOfRun, UnexpectedFailureKeepsConsolePunchAndPlotAndFails) {
     fixture::ScratchDirectory work;
-    fixture::store_images_write("", work.path());
-    fixture::file_write(work.path() / "ElliottIn.dat", punch_print_then_fail);
+    fixture::commands_lay_out(work.path(), punch_print_then_fail);
     const ChildRun run = run_in_child(work, [](SimulatorState& state) {
         state.clock = clock_out_of_memory;
         // The pen has already drawn a dot when the failure comes.
@@ -74,9 +73,8 @@ TEST(EndOfRun, UnexpectedFailureKeepsConsolePunchAndPlotAndFails) {
 // file is still written, its two marks so far off that the picture leaves them out.
 TEST(EndOfRun, OffScreenReportFailsTheRunAndWritesThePlotFile) {
     fixture::ScratchDirectory work;
-    fixture::store_images_write("", work.path());
-    fixture::file_write(work.path() / "ElliottIn.dat",
-                        "OPASC\n^8\n4 20\n15 4864\n15 4864\n8 11\n^20\n+34\nJUMP 8\nQUIT\n");
+    fixture::commands_lay_out(work.path(),
+                              "OPASC\n^8\n4 20\n15 4864\n15 4864\n8 11\n^20\n+34\nJUMP 8\nQUIT\n");
     const ChildRun run = run_in_child(work, [](SimulatorState& state) {
         state.plotter.x = state.plotter.x1 = state.plotter.x2 =
             std::numeric_limits<std::int32_t>::min() + 1;

@@ -43,8 +43,7 @@ struct Seams {
 // masked.
 ChildRun hosted_run(const std::string& commands, Seams seams) {
     fixture::ScratchDirectory work;
-    fixture::store_images_write("", work.path());
-    fixture::file_write(work.path() / "ElliottIn.dat", commands);
+    fixture::commands_lay_out(work.path(), commands);
     ChildRun run = child_run_in(work.path(), [&] {
         auto state = state_new();
         state->console.keyboard = seams.keyboard;

@@ -218,8 +218,7 @@ VirtualDisplay::~VirtualDisplay() {
 
 SimulatorSession::SimulatorSession(const std::string& command_file, const std::string& display,
                                    const std::vector<std::string>& arguments) {
-    fixture::store_images_write("", work_.path());
-    fixture::file_write(work_.path() / "ElliottIn.dat", command_file);
+    fixture::commands_lay_out(work_.path(), command_file);
     int keyboard[2];
     if (pipe2(keyboard, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     keyboard_fd_ = keyboard[1];
