@@ -54,6 +54,11 @@ std::string missing_files_failure(const MISSING_FILE& missing) {
     return failure;
 }
 
+// What the run's failure says when the plot file could not be written.
+std::string plot_file_failure(const SimulatorState& state, const std::string& why) {
+    return "the plot file " + state.plot_file + " could not be written: " + why;
+}
+
 // Writes the plotter's paper to the plot file, once, if one was asked for: before the end-of-run
 // wait where there is one, otherwise as the run ends, however it ends. Marks left out of the
 // picture get a note on standard error.
@@ -72,8 +77,7 @@ void plot_file_write(SimulatorState& state) {
     }
     if (const auto failure = picture_file_write(paper, state.plot_file)) {
         if (ending.output_failure.empty()) {
-            ending.output_failure =
-                "the plot file " + state.plot_file + " could not be written: " + *failure;
+            ending.output_failure = plot_file_failure(state, *failure);
         }
     }
 }
@@ -124,8 +128,7 @@ int simulator_run(SimulatorState& state) {
     try {
         plot_file_write(state);
     } catch (const std::exception& failure) {
-        state.ending.output_failure =
-            "the plot file " + state.plot_file + " could not be written: " + failure.what();
+        state.ending.output_failure = plot_file_failure(state, failure.what());
     }
     punch_flush(state);
     console_flush(state);
