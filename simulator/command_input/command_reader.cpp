@@ -56,13 +56,12 @@ void line_read(SimulatorState& state) {
     std::string& buffer = state.console.input_buffer;
     buffer.clear();
     ++state.console.lines_read[static_cast<int>(state.console.current_input)];
-    if (line_characters_read(state, buffer)) {
+    const bool ended_by_line_end = line_characters_read(state, buffer);
+    // A library whose last line has no line feed reads exactly as if it had one (its carriage
+    // return included), so that the command file can take over after it.
+    if (ended_by_line_end ||
+        (state.console.current_input == CommandInput::library && !buffer.empty())) {
         if (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();
-        buffer.push_back(static_cast<char>(line_end_code));
-    } else if (state.console.current_input == CommandInput::library && !buffer.empty()) {
-        // A library whose last line has no line feed reads exactly as if it had one (its
-        // carriage return included), so that the command file can take over after it.
-        if (buffer.back() == '\r') buffer.pop_back();
         buffer.push_back(static_cast<char>(line_end_code));
     } else {
         buffer.push_back(static_cast<char>(end_of_input_code));
